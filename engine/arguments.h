@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class SettingsModel;
+
+// What the seven settings controls show at the moment a file starts.
+struct ControlValues {
+    QString preset;   // title of the preset popup
+    QString channel;  // channel title, e.g. "2(Stereo)"
+    QString fps;      // frame-rate title, e.g. "23.97"
+    QString size;     // frame-size title, e.g. "320*240" or a custom size
+    QString abitrate; // audio bitrate text
+    QString asrate;   // sample-rate text
+    QString vbitrate; // video bitrate text
+};
+
+// ".mp3" when a blank-separated word of the title is exactly "MP3", ".aac" when it is
+// "AAC" (the first such word wins), ".mp4" otherwise.
+QString parseFileFormat(const QString &presetTitle);
+
+// The short format name of a suffix: "mp3", "aac" or "mp4".
+QString formatName(const QString &suffix);
+
+// The text before the first "(": "5.1(Dolby)" gives "5.1".
+QString getChannelValue(const QString &channelTitle);
+
+// The encoder's argument list for one file, from what the controls show. Records the
+// values used in the custom-value array of the preset's output kind (the custom video
+// preset's frame size only when it is an entry of the size table).
+QStringList establishArguments(const ControlValues &controls, const QString &inputPath,
+                               const QString &fileSave, SettingsModel &model);

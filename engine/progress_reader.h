@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// Reads one conversion's text, chunk by chunk: first the duration (collected until two
+// "#" have arrived), then the frame counter (video) or elapsed time (audio) of each chunk.
+struct ProgressState {
+    int hasADuration = 0;
+    int durationOfFile = 0;
+    double totalFrames = 0.0;
+    double maxValue = 0.0;
+    QByteArray outputContext;
+
+    // Back to the duration phase for the next file; the maximum stays until then.
+    void resetForNextFile();
+};
+
+struct ProgressUpdate {
+    bool maxChanged = false;     // maxValue was set anew
+    std::optional<double> value; // the bar's new value, when it moves
+};
+
+// suffix: the output kind asked at this chunk (".mp4", ".mp3", ".aac"); frameRate: the
+// frame-rate title shown now. A divisor of 0 leaves the bar as it is.
+ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, const QString &suffix,
+                                 const QString &frameRate);

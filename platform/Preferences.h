@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <memory>
+
+// The user's preference store: values kept by QSettings, plus an in-memory map of
+// registered defaults that answers for keys never stored. Registering writes nothing.
+class Preferences {
+public:
+    // The store of organisation and application "Tovaline", shared by every window.
+    static Preferences &standardUserDefaults();
+
+    // A store kept in the given file (tests, tools).
+    explicit Preferences(const QString &iniFile);
+
+    void registerDefaults(const QVariantMap &defaults);
+    QVariant objectForKey(const QString &key) const;
+    void setObject(const QVariant &value, const QString &key);
+    // Writes pending values to disk now.
+    void synchronize();
+
+private:
+    Preferences();
+    std::unique_ptr<QSettings> store;
+    QVariantMap registered;
+};

@@ -1,0 +1,82 @@
+#include "settings/SettingsModel.h"
+
+#include "platform/Preferences.h"
+
+int getIndex(const QString &value, const QStringList &array) {
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        if (array[i] == value)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QStringList SettingsModel::defaultValueList() {
+    return {"192", "2(Stereo)", "44100", "1500", "25", "320*240"};
+}
+
+void SettingsModel::initUDefault(Preferences &store, const QString &defaultDirectory) {
+    QVariantMap mdict;
+    mdict.insert(prefkeys::Path, defaultDirectory);
+    mdict.insert(prefkeys::Setting, presets::Commend);
+    mdict.insert(prefkeys::CustomSetting, defaultValueList());
+    mdict.insert(prefkeys::CustomMP3, defaultValueList());
+    mdict.insert(prefkeys::CustomAAC, defaultValueList());
+    dict = mdict;
+    udefault = &store;
+    udefault->registerDefaults(dict);
+}
+
+void SettingsModel::initController() {
+    channels = {"1(Mono)", "2(Stereo)", "5.1(Dolby)"};
+    fps = {"15", "20", "23.97", "25", "30"};
+    size = {"Custom Size", "320*240", "640*480"};
+    audioBitrate = {"48", "64", "128", "192", "256", "320"};
+    asrate = {"22050", "24000", "44100", "48000"};
+    vbitrate = {"512", "1200", "1500", "2000", "2500"};
+    orgDictionary_1 = {{"channels", channels},         {"fps", fps},       {"size", size},
+                       {"audioBitrate", audioBitrate}, {"asrate", asrate}, {"vbitrate", vbitrate}};
+}
+
+void SettingsModel::scheduleSettings() {
+    schedule = {presets::Lowest,  presets::Lower,     presets::Commend, presets::Higher,
+                presets::Highest, presets::CustomMP4, presets::MP3,     presets::AAC};
+    dictionary_1 = {
+        {presets::Lowest, {"64", "1(Mono)", "24000", "512", "20", "320*240"}},
+        {presets::Lower, {"128", "2(Stereo)", "44100", "1200", "23.97", "320*240"}},
+        {presets::Commend, {"192", "2(Stereo)", "44100", "1500", "25", "320*240"}},
+        {presets::Higher, {"256", "2(Stereo)", "48000", "2000", "30", "320*240"}},
+        {presets::Highest, {"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"}},
+        {presets::CustomMP4, customList(prefkeys::CustomSetting)},
+        {presets::MP3, customList(prefkeys::CustomMP3)},
+        {presets::AAC, customList(prefkeys::CustomAAC)},
+    };
+}
+
+void SettingsModel::initCustomOptionValues() {
+    anArrayMP4 = customList(prefkeys::CustomSetting);
+    anArrayMP3 = customList(prefkeys::CustomMP3);
+    anArrayAAC = customList(prefkeys::CustomAAC);
+}
+
+void SettingsModel::deallocCustomOptionValues() {
+    anArrayMP4.clear();
+    anArrayMP3.clear();
+    anArrayAAC.clear();
+}
+
+QStringList SettingsModel::customList(const QString &key) const {
+    const QVariant stored = udefault ? udefault->objectForKey(key) : QVariant();
+    if (stored.metaType().id() == QMetaType::QStringList) {
+        const QStringList list = stored.toStringList();
+        if (list.size() == 6)
+            return list;
+    } else if (stored.metaType().id() == QMetaType::QVariantList) {
+        const QVariantList list = stored.toList();
+        bool allText = list.size() == 6;
+        for (const QVariant &v : list)
+            allText = allText && v.metaType().id() == QMetaType::QString;
+        if (allText)
+            return stored.toStringList();
+    }
+    return dict.value(key, defaultValueList()).toStringList();
+}

@@ -1,0 +1,110 @@
+#include "platform/Preferences.h"
+#include "settings/SettingsModel.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class SettingsModelTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString iniFile() const { return dir.path() + "/prefs.ini"; }
+
+    // Builds the model the way the window's construction does.
+    SettingsModel build(Preferences &store) {
+        SettingsModel m;
+        m.initUDefault(store, "/home/me/Converted Files/");
+        m.initController();
+        m.scheduleSettings();
+        m.initCustomOptionValues();
+        return m;
+    }
+};
+
+const QStringList defaults{"192", "2(Stereo)", "44100", "1500", "25", "320*240"};
+
+TEST_F(SettingsModelTest, EmptyStoreAnswersRegisteredDefaultsAndRegisteringWritesNothing) {
+    Preferences store(iniFile());
+    const SettingsModel m = build(store);
+    EXPECT_EQ(store.objectForKey("setting").toString(), "iPod Video Commend Quality");
+    EXPECT_EQ(store.objectForKey("path").toString(), "/home/me/Converted Files/");
+    for (const char *key : {"customsetting", "customMP3", "customAAC"})
+        EXPECT_EQ(store.objectForKey(key).toStringList(), defaults) << key;
+    EXPECT_EQ(m.anArrayMP4, defaults);
+    EXPECT_EQ(m.anArrayMP3, defaults);
+    EXPECT_EQ(m.anArrayAAC, defaults);
+    store.synchronize();
+    EXPECT_FALSE(QFile::exists(iniFile()));
+}
+
+TEST_F(SettingsModelTest, TablesPresetsAndLookups) {
+    Preferences store(iniFile());
+    const SettingsModel m = build(store);
+    ASSERT_EQ(m.schedule.size(), 8);
+    EXPECT_EQ(m.schedule[2], presets::Commend);
+    EXPECT_EQ(m.schedule[5], presets::CustomMP4);
+    EXPECT_EQ(m.dictionary_1.value(presets::Highest),
+              QStringList({"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"}));
+    EXPECT_EQ(m.dictionary_1.value(presets::Lower)[4], "23.97");
+    EXPECT_EQ(m.orgDictionary_1.value("asrate"), m.asrate);
+
+    // Every fixed and registered value is an entry of its table, slot by slot.
+    const QStringList keys{"audioBitrate", "channels", "asrate", "vbitrate", "fps", "size"};
+    for (const QString &title : m.schedule) {
+        const QStringList values = m.dictionary_1.value(title);
+        ASSERT_EQ(values.size(), 6) << title.toStdString();
+        for (int slot = 0; slot < 6; ++slot)
+            EXPECT_NE(getIndex(values[slot], m.orgDictionary_1.value(keys[slot])), -1)
+                << title.toStdString() << " slot " << slot;
+    }
+
+    EXPECT_EQ(getIndex("25", m.fps), 3);
+    EXPECT_EQ(getIndex("23.97", m.fps), 2);
+    EXPECT_EQ(getIndex("Custom Size", m.size), 0);
+    EXPECT_EQ(getIndex("640*480", m.size), 2);
+    EXPECT_EQ(getIndex("24", m.fps), -1);
+    EXPECT_EQ(getIndex("25", QStringList()), -1);
+}
+
+TEST_F(SettingsModelTest, ValuesStoredBeforeConstructionAreReadAtConstruction) {
+    const QStringList mine{"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"};
+    {
+        Preferences earlier(iniFile());
+        earlier.setObject(mine, "customsetting");
+        earlier.setObject(QStringList{"64", "1(Mono)", "22050", "1500", "25", "320*240"},
+                          "customMP3");
+        earlier.setObject("iPod Video Higher Quality", "setting");
+        earlier.synchronize();
+    }
+    Preferences store(iniFile());
+    SettingsModel m = build(store);
+    EXPECT_EQ(m.dictionary_1.value(presets::CustomMP4), mine);
+    EXPECT_EQ(m.anArrayMP4, mine);
+    EXPECT_EQ(m.anArrayMP3[0], "64");
+    EXPECT_EQ(m.anArrayAAC, defaults);
+    EXPECT_EQ(store.objectForKey("setting").toString(), "iPod Video Higher Quality");
+
+    // A value stored while running shows in the presets only at the next start.
+    store.setObject(QStringList{"48", "1(Mono)", "22050", "512", "15", "320*240"}, "customsetting");
+    EXPECT_EQ(m.dictionary_1.value(presets::CustomMP4), mine);
+    EXPECT_EQ(build(store).dictionary_1.value(presets::CustomMP4)[0], "48");
+}
+
+TEST_F(SettingsModelTest, DamagedStoredListsAnswerTheirDefaults) {
+    {
+        Preferences earlier(iniFile());
+        earlier.setObject("just one text", "customsetting");
+        earlier.setObject(QStringList{"192", "2(Stereo)"}, "customMP3");
+        earlier.setObject(QVariantList{1, 2, 3, 4, 5, 6}, "customAAC");
+        earlier.synchronize();
+    }
+    Preferences store(iniFile());
+    const SettingsModel m = build(store);
+    EXPECT_EQ(m.anArrayMP4, defaults);
+    EXPECT_EQ(m.anArrayMP3, defaults);
+    EXPECT_EQ(m.anArrayAAC, defaults);
+    EXPECT_EQ(m.dictionary_1.value(presets::MP3), defaults);
+}
+
+} // namespace
