@@ -1,8 +1,13 @@
+#include "app/MyDocument.h"
+#include "app/oak_menuctrl.h"
+
 #include <QApplication>
-#include <QTextStream>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QTextStream(stdout) << "Tovaline: the window is not built yet.\n";
-    return 0;
+    QApplication::setOrganizationName(QStringLiteral("Tovaline"));
+    QApplication::setApplicationName(QStringLiteral("Tovaline"));
+    oak_menuctrl::shared();
+    MyDocument::newDocument();
+    return QApplication::exec();
 }

@@ -22,6 +22,11 @@ public:
     void setFullPath(const QString &v) { fullPath_ = v; }
     void setPartPath(const QString &v) { partPath_ = v; }
 
+    // Why the last conversion of this file failed, in the encoder's own words; shown with
+    // the status, not one of the record's keys.
+    const QString &statusDetail() const { return statusDetail_; }
+    void setStatusDetail(const QString &v) { statusDetail_ = v; }
+
     // Sets fullPath, fileName and partPath from a path.
     void parseFilePath(const QString &path);
 
@@ -35,6 +40,7 @@ private:
     QString status_;
     QString fullPath_;
     QString partPath_;
+    QString statusDetail_;
 };
 
 using MediaFilePtr = std::shared_ptr<MediaFile>;

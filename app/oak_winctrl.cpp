@@ -1,0 +1,233 @@
+#include "app/oak_winctrl.h"
+
+#include "app/MyDocument.h"
+#include "app/oak_menuctrl.h"
+#include "engine/output_naming.h"
+#include "filelist/FileTableModel.h"
+#include "platform/Dialogs.h"
+#include "platform/OpenCommand.h"
+#include "platform/Preferences.h"
+#include "ui_MyDocument.h"
+#include "ui_SizeWin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoopLocker>
+#include <QHeaderView>
+#include <QIcon>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+#include <thread>
+
+oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
+    defaultDirectory = createFileDirectory(QDir::homePath());
+    initUDefault(Preferences::standardUserDefaults(), defaultDirectory);
+    initController();
+    scheduleSettings();
+    mediaFiles.clear();
+    beNotRunning = 1;
+    tempExecPath = QCoreApplication::applicationDirPath() + QStringLiteral("/resources/ffmpeg");
+    realExecPath = tempExecPath;
+    progress = ProgressState();
+    typeArray = {"mpg", "mlv", "mpe", "mpeg", "dat", "m2v", "vob",
+                 "tp",  "ts",  "avi", "mov",  "asf", "mp4"};
+    initCustomOptionValues();
+
+    // Loading the window description connects the controls; then the window load runs.
+    ui = std::make_unique<Ui::MyDocument>();
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    button_add = ui->button_add;
+    button_remove = ui->button_remove;
+    button_clear = ui->button_clear;
+    button_encode = ui->button_encode;
+    button_stop = ui->button_stop;
+    text_save = ui->text_save;
+    button_channel = ui->button_channel;
+    button_fps = ui->button_fps;
+    button_size = ui->button_size;
+    slider_abitrate = ui->slider_abitrate;
+    text_abitrate = ui->text_abitrate;
+    slider_asrate = ui->slider_asrate;
+    text_asrate = ui->text_asrate;
+    slider_vbitrate = ui->slider_vbitrate;
+    text_vbitrate = ui->text_vbitrate;
+    button_setting = ui->button_setting;
+    tableView = ui->tableView;
+    indicator = ui->indicator;
+
+    connect(button_add, &QToolButton::clicked, this, &oak_winctrl::addFile);
+    connect(button_remove, &QToolButton::clicked, this, &oak_winctrl::removeAFile);
+    connect(button_clear, &QToolButton::clicked, this, &oak_winctrl::removeAll);
+    connect(button_encode, &QToolButton::clicked, this, &oak_winctrl::runFFMPEG);
+    connect(button_stop, &QToolButton::clicked, this, &oak_winctrl::stopFFMPEG);
+    connect(ui->button_save, &QAbstractButton::clicked, this, &oak_winctrl::saveFile);
+    connect(ui->button_open, &QAbstractButton::clicked, this, &oak_winctrl::openWindow);
+    connect(ui->action_new, &QAction::triggered, this, [] { MyDocument::newDocument(); });
+    connect(ui->action_close, &QAction::triggered, this, &QWidget::close);
+    connect(ui->action_save, &QAction::triggered, this, [this] {
+        if (document)
+            document->saveDocument();
+    });
+    connect(ui->action_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(ui->action_help, &QAction::triggered, &oak_menuctrl::shared(), &oak_menuctrl::gotoHelp);
+
+    for (const QString &title : std::as_const(schedule))
+        button_setting->addItem(title);
+    button_channel->addItems(channels);
+    button_fps->addItems(fps);
+    button_size->addItems(SettingsModel::size);
+    connect(button_setting, &QComboBox::activated, this, &oak_winctrl::getScheduleSettings);
+    connect(button_size, &QComboBox::activated, this, &oak_winctrl::getSize);
+    connect(slider_abitrate, &QSlider::valueChanged, this, &oak_winctrl::getABitrate);
+    connect(slider_asrate, &QSlider::valueChanged, this, &oak_winctrl::getASRate);
+    connect(slider_vbitrate, &QSlider::valueChanged, this, &oak_winctrl::getVBitrate);
+
+    loadSizeWin();
+    awakeFromNib();
+    if (document)
+        document->windowControllerDidLoadNib(this);
+    setWindowTitle(windowTitleForDocumentDisplayName(QString()));
+}
+
+oak_winctrl::~oak_winctrl() {
+    // Children still alive here are ended without waiting for them.
+    for (QProcess *child : std::as_const(liveChildren)) {
+        child->disconnect(this);
+        child->kill();
+    }
+    typeArray.clear();
+    mediaFiles.clear();
+    probeReader.reset();
+    progress.outputContext.clear();
+    deallocCustomOptionValues();
+}
+
+QString oak_winctrl::windowTitleForDocumentDisplayName(const QString &) {
+    return QStringLiteral("Tovaline");
+}
+
+void oak_winctrl::awakeFromNib() {
+    setButtons();
+    setSlider();
+    initSavePathAndSetting();
+    setSchedualSettings();
+
+    tableModel = new FileTableModel(mediaFiles, this);
+    tableView->setModel(tableModel);
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    tableView->horizontalHeader()->setStretchLastSection(true);
+    tableView->setColumnWidth(0, 200);
+    tableView->setColumnWidth(1, 72);
+    tableView->setColumnWidth(2, 56);
+    tableView->setColumnWidth(3, 84);
+    connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &oak_winctrl::tableViewSelectionDidChange);
+    // A reset empties the selection without telling it: the buttons follow all the same.
+    connect(tableModel, &QAbstractItemModel::modelReset, this,
+            &oak_winctrl::tableViewSelectionDidChange);
+
+    indicator->setRange(0, 0);
+    indicator->setRange(0, 10000);
+    indicator->setValue(0);
+    indicator->setTextVisible(true);
+}
+
+namespace {
+
+// The normal image, and the alternate one while the button is held down.
+void setImages(QToolButton *button, const QString &normal, const QString &alternate) {
+    const QIcon up(QStringLiteral(":/images/") + normal);
+    const QIcon down(QStringLiteral(":/images/") + alternate);
+    button->setIcon(up);
+    QObject::connect(button, &QToolButton::pressed, button,
+                     [button, down] { button->setIcon(down); });
+    QObject::connect(button, &QToolButton::released, button, [button, up] { button->setIcon(up); });
+}
+
+} // namespace
+
+void oak_winctrl::setButtons() {
+    const std::tuple<QToolButton *, const char *, const char *, bool> buttons[] = {
+        {button_add, "add_1", "add_2", true},        {button_remove, "remove_1", "remove_2", false},
+        {button_clear, "clear_1", "clear_2", false}, {button_encode, "encode_1", "encode_2", false},
+        {button_stop, "stop_1", "stop_2", false},
+    };
+    for (const auto &[button, normal, alternate, enabled] : buttons) {
+        button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        if (!enabled)
+            button->setEnabled(false);
+        setImages(button, normal, alternate);
+    }
+}
+
+bool oak_winctrl::openAWindowInAnotherThread(const QString &folder) {
+    return opencmd::launch(folder);
+}
+
+void oak_winctrl::openWindow() {
+    const QString folder = text_save->text();
+    QPointer<oak_winctrl> window(this);
+    std::thread([folder, window] {
+        if (openAWindowInAnotherThread(folder))
+            return;
+        QMetaObject::invokeMethod(qApp, [window, folder] {
+            dialogs::runAlertPanel(window, QStringLiteral("Sorry!"),
+                                   QStringLiteral("The folder %1 could not be shown.").arg(folder));
+        });
+    }).detach();
+}
+
+void oak_winctrl::track(QProcess *process) {
+    liveChildren.insert(process);
+    connect(process, &QProcess::finished, this, [this, process] { childEnded(process); });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            childEnded(process);
+    });
+}
+
+void oak_winctrl::childEnded(QProcess *process) {
+    if (!liveChildren.remove(process))
+        return;
+    process->deleteLater();
+    if (closing && liveChildren.isEmpty())
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void oak_winctrl::closeEvent(QCloseEvent *event) {
+    if (!liveChildren.isEmpty()) {
+        // Let the encoder finish the file it was writing, and end the probes; the window
+        // goes once they have ended, and the application does not quit before that.
+        event->ignore();
+        if (!closing) {
+            closing = true;
+            quitLock = std::make_unique<QEventLoopLocker>();
+            hide();
+            // The files still waiting for their probe are not added to a closing window.
+            releaseProbe();
+            aTaskArray.clear();
+            _taskOrder = _taskNumber = 0;
+            if (ffmpeg && ffmpeg->state() != QProcess::NotRunning)
+                stopFFMPEG();
+            for (QProcess *child : std::as_const(liveChildren)) {
+                if (child != ffmpeg)
+                    child->kill();
+            }
+            // An encoder that does not end when asked is ended outright.
+            QTimer::singleShot(10000, this, [this] {
+                for (QProcess *child : std::as_const(liveChildren))
+                    child->kill();
+            });
+        }
+        return;
+    }
+    event->accept();
+    quitLock.reset();
+    emit windowDidClose();
+}

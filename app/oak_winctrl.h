@@ -1,0 +1,203 @@
+#pragma once
+
+#include "engine/arguments.h"
+#include "engine/probe_reader.h"
+#include "engine/progress_reader.h"
+#include "filelist/MediaFile.h"
+#include "settings/SettingsModel.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QProcess>
+#include <QSet>
+#include <QStringList>
+
+#include <memory>
+
+class QComboBox;
+class QDialog;
+class QEventLoopLocker;
+class QLineEdit;
+class QProgressBar;
+class QSlider;
+class QTableView;
+class QToolButton;
+class FileTableModel;
+class MyDocument;
+namespace Ui {
+class MyDocument;
+class SizeWin;
+} // namespace Ui
+
+// The main window and the state of its conversions: the file list, the settings shown,
+// the conversion run and the duration probe. Its operations live in the folder of their
+// concern (engine/, filelist/, settings/); construction, window load and tear-down here.
+class oak_winctrl : public QMainWindow, public SettingsModel {
+    Q_OBJECT
+
+public:
+    explicit oak_winctrl(MyDocument *document = nullptr);
+    ~oak_winctrl() override;
+
+    static QString windowTitleForDocumentDisplayName(const QString &displayName);
+
+    // Window controls, connected at window load.
+    QToolButton *button_add = nullptr;
+    QToolButton *button_remove = nullptr;
+    QToolButton *button_clear = nullptr;
+    QToolButton *button_encode = nullptr;
+    QToolButton *button_stop = nullptr;
+    QString file_save;
+    QLineEdit *text_save = nullptr;
+    QComboBox *button_channel = nullptr;
+    QComboBox *button_fps = nullptr;
+    QComboBox *button_size = nullptr;
+    QSlider *slider_abitrate = nullptr;
+    QLineEdit *text_abitrate = nullptr;
+    QSlider *slider_asrate = nullptr;
+    QLineEdit *text_asrate = nullptr;
+    QSlider *slider_vbitrate = nullptr;
+    QLineEdit *text_vbitrate = nullptr;
+    QComboBox *button_setting = nullptr;
+
+    // The file list and its table.
+    QList<MediaFilePtr> mediaFiles;
+    QTableView *tableView = nullptr;
+    FileTableModel *tableModel = nullptr;
+
+    // The conversion run.
+    QProcess *ffmpeg = nullptr;
+    QStringList arguArray;
+    int beNotRunning = 1;
+    QList<MediaFilePtr> trueTaskArray;
+    int taskOrder = 0;
+    int taskNumber = 0;
+    QString tempExecPath;
+    QString realExecPath;
+    QString defaultDirectory;
+    ProgressState progress; // hasADuration, durationOfFile, totalFrames, maxValue, outputContext
+    QProgressBar *indicator = nullptr;
+
+    // The custom frame size dialog.
+    QDialog *sizeWin = nullptr;
+    QLineEdit *text_customesize = nullptr;
+    QString newFrameSize;
+
+    // The duration probe of added files.
+    QProcess *aTask = nullptr;
+    QStringList aTaskArray;
+    int _taskOrder = 0;
+    int _taskNumber = 0;
+    ProbeReader probeReader; // outputContext_
+
+    QStringList typeArray;
+
+    // Window load: controls, images, restore of the saved choices.
+    void awakeFromNib();
+
+    // File list (filelist/file_list.cpp).
+    void addFile();
+    void addAFile(const QString &duration);
+    void removeAFile();
+    void removeAll();
+    void activeEncodeButton();
+    void activeRemoveButton();
+    void activeClearButton();
+    void tableViewSelectionDidChange();
+
+    // Conversion run (engine/run_driver.cpp).
+    void runFFMPEG();
+    void stopFFMPEG();
+    void establishTaskArray();
+    void changeStatus(const MediaFilePtr &record, const QString &status,
+                      const QString &detail = QString());
+    int isFormatMatch() const;
+    bool isRunning() const { return beNotRunning == 0; }
+
+    // Argument builder and output naming (engine/).
+    QString parseFileFormat() const;
+    ControlValues controlValues() const; // what the seven controls show now
+    void establishArguments();
+    QString appendPath(const QString &path, const QString &suffix) const;
+
+    // Progress tracking (engine/progress_tracking.cpp).
+    void readPipe(QProcess *process);
+    double indicatorMaxValue() const { return progress.maxValue; }
+    double indicatorDoubleValue() const { return indicatorValue; }
+
+    // Duration probe (engine/duration_probe.cpp).
+    void startTask(const QString &path);
+    void readPipe_(QProcess *process);
+
+    // Settings panel (settings/settings_panel.cpp).
+    void setSlider();
+    int getIncrease(QSlider *slider) const;
+    void setSlider(const QString &value, QSlider *slider, const QString &key);
+    void setPUPButton(const QString &value, QComboBox *popup, const QString &key);
+    void setText(const QString &text, QLineEdit *field);
+    void setSetting(const QStringList &values);
+    void disableControll(int enabled);
+    void disableControllFroAudio();
+    void getScheduleSettings();
+    void displayNewFormat(const QString &format);
+    void getChannel() {}
+    void getFPS() {}
+    void getSize();
+    void getABitrate();
+    void getASRate();
+    void getVBitrate();
+    void displaySlider(QSlider *slider, const QStringList &array, QLineEdit *field);
+
+    // Custom frame size dialog (settings/custom_size.cpp).
+    void acceptSize();
+    void declineSize();
+
+    // Output folder and saved choices (settings/output_folder.cpp).
+    void saveFile();
+    void initSavePathAndSetting();
+    void setSchedualSettings();
+
+    // Buttons, output folder and help (app/).
+    void setButtons();
+    void openWindow();
+    static bool openAWindowInAnotherThread(const QString &folder);
+
+signals:
+    // The window has closed and its children have ended: its document may go.
+    void windowDidClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    friend class FileTableModel;
+
+    void startFile(bool runStart);
+    void launchEncoder();
+    void encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
+    void encoderFailedToStart(QProcess *process);
+    void endRun(const MediaFilePtr &ended, const QString &status, const QString &detail);
+    void setIndicatorValue(double value);
+    void applyIndicator();
+    void probeEndedWithoutVerdict(QProcess *process);
+    void releaseProbe();
+    void moveChainOn();
+    void refusePath();
+    void track(QProcess *process);
+    void childEnded(QProcess *process);
+    void selectEmptyItem(QComboBox *popup);
+    void showPreset(const QString &title);
+    void loadSizeWin();
+
+    MyDocument *document = nullptr;
+    std::unique_ptr<Ui::MyDocument> ui;
+    std::unique_ptr<Ui::SizeWin> sizeUi;
+    bool sizeAnswered = false;  // the size dialog ended through one of its buttons
+    MediaFilePtr currentRecord; // the snapshot entry the running encoder converts
+    bool stopRequested = false; // Stop (or a refused preset) ended the current file
+    QByteArray outputTail;      // the encoder's last words, shown when a file fails
+    double indicatorValue = 0.0;
+    QSet<QProcess *> liveChildren;
+    bool closing = false;
+    std::unique_ptr<QEventLoopLocker> quitLock;
+};

@@ -1,0 +1,190 @@
+// The conversion run: Encode, Stop, and one encoder child per listed file in turn.
+#include "app/oak_winctrl.h"
+#include "engine/output_naming.h"
+#include "filelist/FileTableModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Preferences.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QString Converting = QStringLiteral("converting");
+const QString Finished = QStringLiteral("finished");
+const QString Failed = QStringLiteral("failed");
+const QString Stopped = QStringLiteral("stopped");
+
+// The encoder's last few lines, for the user to see why a file failed.
+QString lastLines(const QByteArray &tail) {
+    QStringList lines;
+    const QList<QByteArray> raw = tail.split('\n');
+    for (auto it = raw.crbegin(); it != raw.crend() && lines.size() < 6; ++it) {
+        // Progress lines are rewritten in place with carriage returns: keep the last state.
+        const QByteArray line = it->split('\r').last().trimmed();
+        if (!line.isEmpty())
+            lines.prepend(QString::fromLatin1(line));
+    }
+    return lines.join('\n');
+}
+} // namespace
+
+int oak_winctrl::isFormatMatch() const {
+    if (parseFileFormat() != QLatin1String(".mp4"))
+        return 0;
+    int count = 0;
+    for (const MediaFilePtr &file : mediaFiles) {
+        const QString extension = '.' + file->fullPath().section('.', -1);
+        if (extension == QLatin1String(".mp3") || extension == QLatin1String(".aac") ||
+            extension == QLatin1String(".wma"))
+            ++count;
+    }
+    return count;
+}
+
+void oak_winctrl::runFFMPEG() {
+    if (const int n = isFormatMatch(); n != 0) {
+        const QString message =
+            n == 1 ? QStringLiteral("There is %1 audio file in the file list.You can't convert a "
+                                    "audio file to a video file!")
+                   : QStringLiteral("There are %1 audio file in the file list.You can't convert a "
+                                    "audio file to a video file!");
+        dialogs::runAlertPanel(this, QStringLiteral("WRONG!"), message.arg(n));
+        return;
+    }
+    if (mediaFiles.isEmpty() || !beNotRunning)
+        return;
+    beNotRunning = 0;
+    button_encode->setEnabled(false);
+    button_stop->setEnabled(true);
+    establishTaskArray();
+    startFile(true);
+}
+
+void oak_winctrl::establishTaskArray() {
+    taskOrder = 0;
+    trueTaskArray = mediaFiles;
+    taskNumber = static_cast<int>(trueTaskArray.size());
+}
+
+void oak_winctrl::startFile(bool runStart) {
+    currentRecord = trueTaskArray[taskOrder];
+    file_save = appendPath(currentRecord->fullPath(), parseFileFormat());
+    establishArguments();
+    changeStatus(currentRecord, Converting);
+    if (runStart) {
+        const QString title = button_setting->currentText();
+        Preferences &store = *udefault;
+        if (title == presets::CustomMP4)
+            store.setObject(anArrayMP4, prefkeys::CustomSetting);
+        else if (title == presets::MP3)
+            store.setObject(anArrayMP3, prefkeys::CustomMP3);
+        else
+            store.setObject(anArrayAAC, prefkeys::CustomAAC);
+    }
+    stopRequested = false;
+    outputTail.clear();
+    launchEncoder();
+    ++taskOrder;
+}
+
+void oak_winctrl::launchEncoder() {
+    auto *process = new QProcess(this);
+    ffmpeg = process;
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(process, &QProcess::readyRead, this, [this, process] { readPipe(process); });
+    connect(process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                encoderEnded(process, code, status);
+            });
+    // Queued: a launch that fails inside start() is handled once start() has returned.
+    connect(
+        process, &QProcess::errorOccurred, this,
+        [this, process](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                encoderFailedToStart(process);
+        },
+        Qt::QueuedConnection);
+    track(process);
+    process->start(realExecPath, arguArray, QIODevice::ReadOnly);
+}
+
+void oak_winctrl::stopFFMPEG() {
+    if (!ffmpeg || ffmpeg->state() != QProcess::Running)
+        return;
+    taskOrder = taskNumber;
+    stopRequested = true;
+    ffmpeg->terminate();
+}
+
+void oak_winctrl::encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus) {
+    if (process != ffmpeg)
+        return;
+    ffmpeg = nullptr;
+    process->disconnect(this);
+    childEnded(process);
+
+    const MediaFilePtr ended = currentRecord;
+    QString status = Failed;
+    QString detail;
+    if (exitStatus == QProcess::NormalExit && exitCode == 0)
+        status = Finished;
+    else if (stopRequested)
+        status = Stopped;
+    else
+        detail = lastLines(outputTail);
+    if (status == Failed && detail.isEmpty())
+        detail = exitStatus == QProcess::CrashExit
+                     ? QStringLiteral("The encoder crashed.")
+                     : QStringLiteral("The encoder ended with status %1.").arg(exitCode);
+    progress.resetForNextFile();
+    outputTail.clear();
+
+    if (taskOrder >= taskNumber) {
+        endRun(ended, status, detail);
+        return;
+    }
+    button_encode->setEnabled(false);
+    button_stop->setEnabled(true);
+    changeStatus(ended, status, detail);
+    arguArray.clear();
+    startFile(false);
+}
+
+void oak_winctrl::encoderFailedToStart(QProcess *process) {
+    if (process != ffmpeg)
+        return;
+    ffmpeg = nullptr;
+    process->disconnect(this);
+    childEnded(process);
+    progress.resetForNextFile();
+    endRun(currentRecord, Failed,
+           QStringLiteral("The encoder %1 could not be started.").arg(realExecPath));
+    setIndicatorValue(0.0);
+    dialogs::runAlertPanel(this, QStringLiteral("Sorry!"),
+                           QStringLiteral("The encoder could not be started."));
+}
+
+void oak_winctrl::endRun(const MediaFilePtr &ended, const QString &status, const QString &detail) {
+    beNotRunning = 1;
+    taskNumber = 0;
+    button_stop->setEnabled(false);
+    button_encode->setEnabled(true);
+    changeStatus(ended, status, detail);
+    arguArray.clear();
+    trueTaskArray.clear();
+    currentRecord.reset();
+    setIndicatorValue(0.0);
+}
+
+void oak_winctrl::changeStatus(const MediaFilePtr &record, const QString &status,
+                               const QString &detail) {
+    // The very record the run started, and only while it is still listed.
+    const qsizetype row = mediaFiles.indexOf(record);
+    if (row < 0)
+        return;
+    record->setStatus(status);
+    record->setStatusDetail(detail);
+    tableModel->rowChanged(static_cast<int>(row));
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The modal dialogs the application runs: alerts, the open dialog and the folder chooser.
+// Tests answer them through the handlers instead of a person.
+namespace dialogs {
+
+// A modal alert with a title, a message and the one button "Cancel".
+void runAlertPanel(QWidget *parent, const QString &title, const QString &message);
+
+// The open dialog: several files at once, restricted to the extensions (without dot, any
+// letter case). Empty when cancelled.
+QStringList openFiles(QWidget *parent, const QString &title, const QStringList &extensions);
+
+// The folder chooser; empty when cancelled.
+std::optional<QString> chooseFolder(QWidget *parent);
+
+// Name filter of the open dialog for the extensions, every letter case included.
+QString extensionFilter(const QStringList &extensions);
+
+using AlertHandler = std::function<void(const QString &title, const QString &message)>;
+using OpenFilesHandler =
+    std::function<QStringList(const QString &title, const QStringList &extensions)>;
+using ChooseFolderHandler = std::function<std::optional<QString>()>;
+
+// Empty handlers restore the real dialogs.
+void setAlertHandler(AlertHandler handler);
+void setOpenFilesHandler(OpenFilesHandler handler);
+void setChooseFolderHandler(ChooseFolderHandler handler);
+
+} // namespace dialogs
