@@ -31,3 +31,7 @@ void Preferences::setObject(const QVariant &value, const QString &key) {
 void Preferences::synchronize() {
     store->sync();
 }
+
+void Preferences::removeAllStoredValues() {
+    store->clear();
+}

@@ -22,6 +22,8 @@ public:
     void setObject(const QVariant &value, const QString &key);
     // Writes pending values to disk now.
     void synchronize();
+    // Forgets every stored value (the registered defaults stay).
+    void removeAllStoredValues();
 
 private:
     Preferences();

@@ -1,0 +1,140 @@
+#include "window_fixture.h"
+
+#include "platform/Dialogs.h"
+#include "platform/OpenCommand.h"
+#include "platform/Preferences.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+QList<QStringList> readCalls(const QString &path, const QString &separator) {
+    QList<QStringList> calls;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    QStringList current;
+    for (const QByteArray &raw : f.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw);
+        if (line == separator) {
+            calls << current;
+            current.clear();
+        } else {
+            current << line;
+        }
+    }
+    return calls;
+}
+} // namespace
+
+void WindowTest::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    Preferences::standardUserDefaults().removeAllStoredValues();
+    encoderLog = dir.path() + "/encoder.log";
+    openLog = dir.path() + "/open.log";
+    setenv("FAKE_ENCODER_LOG", encoderLog.toLocal8Bit().constData(), 1);
+
+    const QString recorder = dir.path() + "/open-recorder";
+    QFile script(recorder);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(
+        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n"
+                       "echo --end-- >> '%1'\n")
+            .arg(openLog)
+            .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    opencmd::setProgram(recorder);
+
+    dialogs::setAlertHandler([this](const QString &title, const QString &message) {
+        alerts.emplace_back(title, message);
+        if (onAlert)
+            onAlert();
+    });
+    dialogs::setOpenFilesHandler([this](const QString &title, const QStringList &extensions) {
+        openDialogTitle = title;
+        openDialogExtensions = extensions;
+        return openAnswer;
+    });
+    dialogs::setChooseFolderHandler([this] { return folderAnswer; });
+}
+
+void WindowTest::TearDown() {
+    window.reset();
+    dialogs::setAlertHandler({});
+    dialogs::setOpenFilesHandler({});
+    dialogs::setChooseFolderHandler({});
+    opencmd::setProgram({});
+    unsetenv("FAKE_ENCODER_LOG");
+}
+
+oak_winctrl &WindowTest::makeWindow() {
+    window = std::make_unique<oak_winctrl>();
+    window->realExecPath = QStringLiteral(FAKE_ENCODER_PATH);
+    window->resize(900, 600);
+    return *window;
+}
+
+QString WindowTest::mediaFile(const QString &name, const QString &probe, const QString &convert) {
+    const QString path = dir.path() + '/' + name;
+    QFile(path).open(QIODevice::WriteOnly);
+    if (!probe.isEmpty()) {
+        QFile f(path + ".probe");
+        f.open(QIODevice::WriteOnly);
+        f.write(probe.toUtf8());
+    }
+    if (!convert.isEmpty()) {
+        QFile f(path + ".convert");
+        f.open(QIODevice::WriteOnly);
+        f.write(convert.toUtf8());
+    }
+    return path;
+}
+
+void WindowTest::addFiles(const QStringList &paths) {
+    openAnswer = paths;
+    window->addFile();
+}
+
+bool WindowTest::waitFor(const std::function<bool()> &condition, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+bool WindowTest::waitForRunEnd(int timeoutMs) {
+    return waitFor([this] { return window->beNotRunning == 1 && !window->ffmpeg; }, timeoutMs);
+}
+
+bool WindowTest::waitForProbes(int timeoutMs) {
+    return waitFor([this] { return window->aTask == nullptr && window->aTaskArray.isEmpty(); },
+                   timeoutMs);
+}
+
+QList<QStringList> WindowTest::encoderCalls() const {
+    return readCalls(encoderLog, QString());
+}
+
+QList<QStringList> WindowTest::openCommandCalls() const {
+    return readCalls(openLog, QStringLiteral("--end--"));
+}
+
+QStringList WindowTest::statuses() const {
+    return column(QStringLiteral("status"));
+}
+
+QStringList WindowTest::column(const QString &key) const {
+    QStringList values;
+    for (const MediaFilePtr &file : window->mediaFiles)
+        values << file->valueForKey(key);
+    return values;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/oak_winctrl.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// A main window under the offscreen platform with the scripted fake encoder in place of
+// the real one, its dialogs answered by the test, and the open command recorded.
+class WindowTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<oak_winctrl> window;
+
+    // Alerts shown, as (title, message); onAlert runs while an alert is "open" (for
+    // instance to spin a nested event loop, as a real modal alert does).
+    std::vector<std::pair<QString, QString>> alerts;
+    std::function<void()> onAlert;
+    // What the open dialog and the folder chooser answer; the open dialog's request.
+    QStringList openAnswer;
+    QString openDialogTitle;
+    QStringList openDialogExtensions;
+    std::optional<QString> folderAnswer;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // A new window (the preferences as they are stored now), using the fake encoder.
+    oak_winctrl &makeWindow();
+
+    // A file to add: the fake encoder plays `probe` when probing it and `convert` when
+    // converting it (empty: its plain good defaults).
+    QString mediaFile(const QString &name, const QString &probe = QString(),
+                      const QString &convert = QString());
+
+    // Add through the open dialog.
+    void addFiles(const QStringList &paths);
+    // Processes events until the condition holds or the deadline passes.
+    static bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000);
+    // Waits until the current run has ended.
+    bool waitForRunEnd(int timeoutMs = 20000);
+    // Waits until the probe chain has ended (every added path listed or refused).
+    bool waitForProbes(int timeoutMs = 15000);
+
+    // Every call of the fake encoder so far, its arguments each.
+    QList<QStringList> encoderCalls() const;
+    // Every launch of the open command so far, its arguments each.
+    QList<QStringList> openCommandCalls() const;
+
+    QStringList statuses() const;
+    QStringList column(const QString &key) const;
+
+    QString encoderLog;
+    QString openLog;
+};
