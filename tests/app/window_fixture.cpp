@@ -18,7 +18,10 @@ QList<QStringList> readCalls(const QString &path, const QString &separator) {
     if (!f.open(QIODevice::ReadOnly))
         return calls;
     QStringList current;
-    for (const QByteArray &raw : f.readAll().split('\n')) {
+    QList<QByteArray> lines = f.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the newline that ends the file
+    for (const QByteArray &raw : std::as_const(lines)) {
         const QString line = QString::fromUtf8(raw);
         if (line == separator) {
             calls << current;

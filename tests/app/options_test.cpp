@@ -1,0 +1,223 @@
+#include "settings/custom_size.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QStringList items(const QComboBox *popup) {
+    QStringList titles;
+    for (int i = 0; i < popup->count(); ++i)
+        titles << popup->itemText(i);
+    return titles;
+}
+
+class OptionsTest : public WindowTest {
+protected:
+    oak_winctrl *w = nullptr;
+    void SetUp() override {
+        WindowTest::SetUp();
+        w = &makeWindow();
+        choosePreset(presets::CustomMP4);
+    }
+    void choosePreset(const QString &title) {
+        w->button_setting->setCurrentIndex(w->button_setting->findText(title));
+        w->getScheduleSettings();
+    }
+    // Chooses "Custom Size" and answers the dialog that opens: types the text, then runs
+    // `answer` (which presses a button or closes the dialog). Also tells whether the field
+    // was empty when the dialog opened.
+    bool customSize(const QString &text, const std::function<void()> &answer) {
+        bool emptyOnOpen = false;
+        QTimer::singleShot(0, w, [&] {
+            emptyOnOpen = w->text_customesize->text().isEmpty();
+            w->text_customesize->setText(text);
+            answer();
+        });
+        w->button_size->setCurrentIndex(0);
+        w->getSize();
+        EXPECT_FALSE(w->sizeWin->isVisible());
+        return emptyOnOpen;
+    }
+    void accept() { w->sizeWin->findChild<QPushButton *>("button_acceptsize")->click(); }
+    void cancel() { w->sizeWin->findChild<QPushButton *>("button_declinesize")->click(); }
+};
+
+TEST_F(OptionsTest, EveryTickMarkShowsItsEntry) {
+    const std::tuple<QSlider *, QLineEdit *, QStringList> sliders[] = {
+        {w->slider_abitrate, w->text_abitrate, w->audioBitrate},
+        {w->slider_asrate, w->text_asrate, w->asrate},
+        {w->slider_vbitrate, w->text_vbitrate, w->vbitrate}};
+    for (const auto &[slider, field, table] : sliders) {
+        // Tick k stands for entry k, and no position lies between two ticks.
+        EXPECT_EQ(slider->maximum() / w->getIncrease(slider), table.size() - 1);
+        for (int k = 0; k < table.size(); ++k) {
+            slider->setValue(k * w->getIncrease(slider));
+            EXPECT_EQ(field->text(), table[k]) << table.join(' ').toStdString() << " tick " << k;
+        }
+        // Keys, clicks and drags move it from tick to tick only.
+        slider->setValue(0);
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        EXPECT_EQ(field->text(), table[1]);
+        QTest::keyClick(slider, Qt::Key_End);
+        EXPECT_EQ(field->text(), table.last());
+        slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+        EXPECT_EQ(field->text(), table[table.size() - 2]);
+    }
+}
+
+TEST_F(OptionsTest, WhatTheWindowShowsIsWhatTheNextFileGets) {
+    w->slider_abitrate->setValue(5 * w->getIncrease(w->slider_abitrate));
+    w->slider_asrate->setValue(0);
+    w->slider_vbitrate->setValue(4 * w->getIncrease(w->slider_vbitrate));
+    w->button_channel->setCurrentIndex(2);
+    w->button_fps->setCurrentIndex(2);
+    customSize("400*300", [this] { accept(); });
+    const ControlValues shown = w->controlValues();
+    EXPECT_EQ(shown.abitrate, "320");
+    EXPECT_EQ(shown.asrate, "22050");
+    EXPECT_EQ(shown.vbitrate, "2500");
+    EXPECT_EQ(shown.channel, "5.1(Dolby)");
+    EXPECT_EQ(shown.fps, "23.97");
+    EXPECT_EQ(shown.size, "400*300");
+
+    const QString a = mediaFile("a.mpg");
+    addFiles({a});
+    ASSERT_TRUE(waitForProbes());
+    w->runFFMPEG();
+    ASSERT_TRUE(waitForRunEnd());
+    const QStringList args = encoderCalls().last();
+    ASSERT_EQ(args.size(), 20);
+    EXPECT_EQ(args.mid(4, 14),
+              QStringList({"-ab", "320", "-ac", "5.1", "-ar", "22050", "-vcodec", "mpeg4", "-b",
+                           "2500", "-r", "23.97", "-s", "400*300"}));
+    // The typed size is used but never remembered.
+    EXPECT_EQ(w->anArrayMP4,
+              QStringList({"320", "5.1(Dolby)", "22050", "2500", "23.97", "320*240"}));
+}
+
+TEST_F(OptionsTest, AcceptedSizesAreInsertedNewestFirst) {
+    EXPECT_TRUE(customSize("400*300", [this] { accept(); }));
+    EXPECT_EQ(items(w->button_size), QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+    EXPECT_EQ(w->button_size->currentText(), "400*300");
+    EXPECT_TRUE(customSize("800*600", [this] { accept(); }));
+    EXPECT_EQ(items(w->button_size),
+              QStringList({"Custom Size", "800*600", "400*300", "320*240", "640*480"}));
+    EXPECT_EQ(w->button_size->currentText(), "800*600");
+    // Accepting one the popup holds moves it up instead of listing it twice.
+    customSize("400*300", [this] { accept(); });
+    EXPECT_EQ(items(w->button_size),
+              QStringList({"Custom Size", "400*300", "800*600", "320*240", "640*480"}));
+    EXPECT_EQ(w->button_size->currentText(), "400*300");
+    EXPECT_EQ(w->newFrameSize, "400*300");
+
+    for (const char *odd : {"1*2*3", "0*0"}) {
+        customSize(odd, [this] { accept(); });
+        EXPECT_EQ(w->button_size->currentText(), odd);
+        EXPECT_EQ(w->button_size->itemText(1), odd);
+    }
+}
+
+TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
+    customSize("400*300", [this] { accept(); });
+    const QStringList before = items(w->button_size);
+    const std::pair<const char *, std::function<void()>> answers[] = {
+        {"400x300",
+         [this] {
+             accept();
+         }},
+        {"400*",
+         [this] {
+             accept();
+         }},
+        {"*300",
+         [this] {
+             accept();
+         }},
+        {"400**300",
+         [this] {
+             accept();
+         }},
+        {" 400*300",
+         [this] {
+             accept();
+         }},
+        {"400*300 ",
+         [this] {
+             accept();
+         }},
+        {"-400*300",
+         [this] {
+             accept();
+         }},
+        {"4.5*3",
+         [this] {
+             accept();
+         }},
+        {"",
+         [this] {
+             accept();
+         }},
+        {"400*300",
+         [this] {
+             cancel();
+         }},
+        {"400*300",
+         [this] {
+             w->sizeWin->reject();
+         }}, // Escape or the close box
+    };
+    for (const auto &[text, answer] : answers) {
+        EXPECT_TRUE(customSize(text, answer)) << "the field was not empty before " << text;
+        EXPECT_EQ(w->button_size->currentText(), "320*240") << text;
+        EXPECT_EQ(items(w->button_size), before) << text;
+        EXPECT_TRUE(w->text_customesize->text().isEmpty());
+    }
+}
+
+TEST(CustomSizeRules, DigitsJoinedByStars) {
+    const std::pair<const char *, bool> cases[] = {
+        {"400*300", true},   {"1*2*3", true},     {"0*0", true},       {"00640*0480", true},
+        {"400x300", false},  {"400*", false},     {"*300", false},     {"400**300", false},
+        {" 400*300", false}, {"400*300 ", false}, {"-400*300", false}, {"4.5*3", false},
+        {"", false},         {"400", false},      {"４00*300", false}};
+    for (const auto &[text, ok] : cases)
+        EXPECT_EQ(parseCustomeSize(QString::fromUtf8(text)), ok) << text;
+    EXPECT_EQ(isANumber(""), 1);
+    EXPECT_EQ(isANumber("0123456789"), 1);
+    EXPECT_EQ(isANumber("12a"), 0);
+}
+
+TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {
+    customSize("400*300", [this] { accept(); });
+    choosePreset(presets::Commend);
+    EXPECT_EQ(w->button_size->currentText(), "320*240");
+    choosePreset(presets::Highest);
+    EXPECT_EQ(w->button_size->currentText(), "640*480");
+    EXPECT_FALSE(w->button_size->isEnabled());
+    EXPECT_EQ(w->text_abitrate->text(), "320");
+    EXPECT_EQ(w->slider_abitrate->value(), 5 * w->getIncrease(w->slider_abitrate));
+    EXPECT_EQ(w->slider_vbitrate->value(), 4 * w->getIncrease(w->slider_vbitrate));
+
+    // The blank items of an audio preset are never a value under a video preset.
+    choosePreset(presets::MP3);
+    EXPECT_EQ(w->button_fps->currentText(), "");
+    EXPECT_EQ(w->button_size->currentText(), "");
+    EXPECT_EQ(w->text_abitrate->text(), "192");
+    EXPECT_EQ(w->text_asrate->text(), "44100");
+    choosePreset(presets::CustomMP4);
+    EXPECT_EQ(w->button_size->findText(""), -1);
+    EXPECT_EQ(w->button_fps->findText(""), -1);
+    EXPECT_EQ(w->button_size->currentText(), "320*240");
+    EXPECT_TRUE(w->button_size->isEnabled());
+    EXPECT_EQ(items(w->button_size), QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+}
+
+} // namespace
