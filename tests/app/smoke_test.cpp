@@ -1,6 +1,9 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QToolButton>
 
 namespace {
@@ -26,6 +29,32 @@ TEST_F(WindowTest, AddsAndConvertsWithTheFakeEncoder) {
     w.runFFMPEG();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QStringList{"finished"});
+}
+
+// The real executable, as a person starts it: it builds its window (which makes the default
+// output folder in the home folder), stays up, and a SIGTERM ends it with status 0, as
+// File > Quit would.
+TEST_F(WindowTest, ApplicationStartsAndQuitsCleanlyOnSigterm) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.path() + "/.config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(TOVALINE_APP_PATH), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    const QString folder = dir.path() + "/Converted Files";
+    EXPECT_TRUE(
+        waitFor([&] { return QDir(folder).exists() || app.state() == QProcess::NotRunning; }));
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_FALSE(app.waitForFinished(1000)) << "the application ended by itself";
+
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace
