@@ -18,7 +18,7 @@ void Preferences::registerDefaults(const QVariantMap &defaults) {
 }
 
 QVariant Preferences::objectForKey(const QString &key) const {
-    const QVariant stored = store->value(key);
+    QVariant stored = store->value(key);
     if (stored.isValid())
         return stored;
     return registered.value(key);

@@ -67,7 +67,7 @@ void SettingsModel::deallocCustomOptionValues() {
 QStringList SettingsModel::customList(const QString &key) const {
     const QVariant stored = udefault ? udefault->objectForKey(key) : QVariant();
     if (stored.metaType().id() == QMetaType::QStringList) {
-        const QStringList list = stored.toStringList();
+        QStringList list = stored.toStringList();
         if (list.size() == 6)
             return list;
     } else if (stored.metaType().id() == QMetaType::QVariantList) {
