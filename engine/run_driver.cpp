@@ -111,7 +111,9 @@ void oak_winctrl::launchEncoder() {
 }
 
 void oak_winctrl::stopFFMPEG() {
-    if (!ffmpeg || ffmpeg->state() != QProcess::Running)
+    // A child whose start has not been reported yet (QProcess::Starting) is running all the
+    // same: it is stopped too, or the run would go on after Stop.
+    if (!ffmpeg || ffmpeg->state() == QProcess::NotRunning)
         return;
     taskOrder = taskNumber;
     stopRequested = true;
