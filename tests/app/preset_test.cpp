@@ -1,0 +1,218 @@
+// Choosing a preset: what the option controls show and allow, the stored choice, and the
+// target formats of the listed files, during a run too.
+#include "platform/Preferences.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+
+#include <utility>
+
+namespace {
+
+QStringList items(const QComboBox *popup) {
+    QStringList titles;
+    for (int i = 0; i < popup->count(); ++i)
+        titles << popup->itemText(i);
+    return titles;
+}
+
+// The custom preset's list as stored by an earlier run: unlike any fixed preset.
+const QStringList StoredCustom{"256", "1(Mono)", "48000", "2000", "23.97", "640*480"};
+
+class PresetTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        Preferences::standardUserDefaults().setObject(StoredCustom, prefkeys::CustomSetting);
+        makeWindow();
+    }
+
+    // A new window once the children of the last one (probes that end by themselves) are gone.
+    void freshWindow() {
+        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+        makeWindow();
+    }
+
+    // As the user does it: pick the item, the popup sends its action.
+    void choose(const QString &title) {
+        const int index = window->button_setting->findText(title);
+        ASSERT_GE(index, 0);
+        window->button_setting->setCurrentIndex(index);
+        emit window->button_setting->activated(index);
+    }
+
+    int tick(QSlider *slider) const { return slider->value() / window->getIncrease(slider); }
+
+    void list(const QList<std::pair<QString, QString>> &files) {
+        QStringList paths;
+        for (const auto &[name, script] : files)
+            paths << mediaFile(name, QString(), script);
+        addFiles(paths);
+        ASSERT_TRUE(waitForProbes());
+        ASSERT_EQ(window->mediaFiles.size(), paths.size());
+    }
+
+    int conversions() const {
+        int count = 0;
+        for (const QStringList &call : encoderCalls())
+            count += call.size() > 2 ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(PresetTest, EachPresetShowsItsValuesWithItsEnablingRules) {
+    struct Shown {
+        QString preset;
+        // channel, frame rate, size, audio bitrate, sample rate, video bitrate
+        QList<bool> enabled;
+        QStringList popups; // channel, frame rate, size
+        QList<int> ticks;   // audio bitrate, sample rate, video bitrate
+        QStringList fields; // the same three
+    };
+    // In this order, so that every kind of preset follows another kind.
+    const Shown cases[] = {
+        {presets::Highest,
+         {false, false, false, false, false, false},
+         {"5.1(Dolby)", "30", "640*480"},
+         {5, 3, 4},
+         {"320", "48000", "2500"}},
+        {presets::MP3,
+         {true, false, false, true, true, false},
+         {"2(Stereo)", "", ""},
+         {3, 2, 0},
+         {"192", "44100", ""}},
+        {presets::CustomMP4,
+         {true, true, true, true, true, true},
+         {"1(Mono)", "23.97", "640*480"},
+         {4, 3, 3},
+         {"256", "48000", "2000"}},
+        {presets::AAC,
+         {true, false, false, true, true, false},
+         {"2(Stereo)", "", ""},
+         {3, 2, 0},
+         {"192", "44100", ""}},
+        {presets::Lowest,
+         {false, false, false, false, false, false},
+         {"1(Mono)", "20", "320*240"},
+         {1, 1, 0},
+         {"64", "24000", "512"}},
+    };
+    oak_winctrl &w = *window;
+    for (const Shown &c : cases) {
+        SCOPED_TRACE(c.preset.toStdString());
+        choose(c.preset);
+        const QList<bool> enabled{w.button_channel->isEnabled(), w.button_fps->isEnabled(),
+                                  w.button_size->isEnabled(),    w.slider_abitrate->isEnabled(),
+                                  w.slider_asrate->isEnabled(),  w.slider_vbitrate->isEnabled()};
+        EXPECT_EQ(enabled, c.enabled);
+        EXPECT_EQ(QStringList({w.button_channel->currentText(), w.button_fps->currentText(),
+                               w.button_size->currentText()}),
+                  c.popups);
+        EXPECT_EQ(
+            QList<int>({tick(w.slider_abitrate), tick(w.slider_asrate), tick(w.slider_vbitrate)}),
+            c.ticks);
+        EXPECT_EQ(
+            QStringList({w.text_abitrate->text(), w.text_asrate->text(), w.text_vbitrate->text()}),
+            c.fields);
+        EXPECT_EQ(w.udefault->objectForKey(prefkeys::Setting).toString(), c.preset);
+    }
+    // An empty list has nothing to refuse.
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(PresetTest, TheBlankItemsOfAnAudioPresetCannotBeChosenAndGoWithIt) {
+    oak_winctrl &w = *window;
+    choose(presets::MP3);
+    choose(presets::AAC);
+    for (QComboBox *popup : {w.button_fps, w.button_size}) {
+        // One blank item however often an audio preset is chosen; shown, not choosable.
+        EXPECT_EQ(popup->findText(QString()), popup->currentIndex());
+        EXPECT_EQ(popup->count(),
+                  (popup == w.button_fps ? w.fps : w.SettingsModel::size).size() + 1);
+        const Qt::ItemFlags flags = popup->model()->flags(popup->model()->index(
+            popup->currentIndex(), popup->modelColumn(), popup->rootModelIndex()));
+        EXPECT_FALSE(flags & (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+    }
+
+    choose(presets::CustomMP4);
+    EXPECT_EQ(items(w.button_fps), w.fps);
+    EXPECT_EQ(items(w.button_size), w.SettingsModel::size);
+    EXPECT_EQ(w.button_fps->currentText(), "23.97");
+    EXPECT_EQ(w.button_size->currentText(), "640*480");
+}
+
+TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {
+    list({{"a.mpg", "touch\nsleep 300\nexit 0\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
+    EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "mp4", "mp4"}));
+    window->button_encode->click();
+    ASSERT_TRUE(waitFor([&] {
+        return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
+               window->taskOrder == 1;
+    }));
+
+    choose(presets::AAC);
+    EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "aac", "aac"}));
+    ASSERT_TRUE(waitForRunEnd());
+    QStringList suffixes;
+    for (const QStringList &call : encoderCalls()) {
+        if (call.size() > 2)
+            suffixes << call.last().section('.', -1);
+    }
+    EXPECT_EQ(suffixes, QStringList({"mp4", "aac", "aac"}));
+
+    // Between runs every listed file takes it.
+    choose(presets::MP3);
+    EXPECT_EQ(column("targetFormat"), QStringList({"mp3", "mp3", "mp3"}));
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
+    enum class When { Idle, JustLaunched, Converting };
+    for (const When when : {When::Idle, When::JustLaunched, When::Converting}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        freshWindow();
+        alerts.clear();
+        QFile::remove(encoderLog);
+        choose(presets::MP3);
+        list({{"a.mpg", "touch\nhang\n"}, {"b.mp3", ""}, {"c.mpg", ""}});
+        if (when != When::Idle)
+            window->button_encode->click();
+        // JustLaunched: no event handled since the launch, the child's start not yet reported.
+        if (when == When::Converting) {
+            ASSERT_TRUE(waitFor([&] {
+                return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
+                       conversions() == 1;
+            }));
+        }
+        // A real alert is modal: events go on while it is open, and nothing new may start.
+        bool runOverWhileAlertOpen = false;
+        onAlert = [&] {
+            runOverWhileAlertOpen = waitFor([&] { return window->beNotRunning == 1; }, 5000);
+        };
+
+        choose(presets::Highest);
+        onAlert = nullptr;
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "WRONG Action!");
+        EXPECT_EQ(alerts[0].second, "You can't convert a audio file to a video file!");
+        EXPECT_TRUE(runOverWhileAlertOpen);
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(column("targetFormat"), QStringList({"mp3", "mp3", "mp3"}));
+        EXPECT_EQ(statuses(),
+                  QStringList({when == When::Idle ? "Ready" : "stopped", "Ready", "Ready"}));
+        EXPECT_LE(conversions(), when == When::Idle ? 0 : 1);
+        if (when == When::Converting) {
+            EXPECT_EQ(conversions(), 1);
+        }
+        // The choice itself stands.
+        EXPECT_EQ(window->button_setting->currentText(), presets::Highest);
+        EXPECT_EQ(window->udefault->objectForKey(prefkeys::Setting).toString(), presets::Highest);
+    }
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+// The progress bar during a run, from the text the encoder writes, chunk by chunk.
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <utility>
+
+namespace {
+
+// The pauses between "out" lines let each line arrive as a chunk of its own.
+const QString Pause = QStringLiteral("sleep 250\n");
+// One "#" and the duration line: not yet enough to read the duration.
+const QString Header = QStringLiteral(
+    "out Input #0, mpeg, from 'clip.mpg':\\n  Duration: 00:01:30.50, start: 0.500000, "
+    "bitrate: 1411 kb/s\\n\n");
+// Two more "#": the duration can be read.
+const QString Streams = QStringLiteral("out     Stream #0:0[0x1e0]: Video: mpeg1video, 320x240\\n"
+                                       "    Stream #0:1[0x1c0]: Audio: mp2, 44100 Hz\\n\n");
+
+class ProgressTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        makeWindow();
+    }
+
+    // A new window once the children of the last one (probes that end by themselves) are gone.
+    void freshWindow() {
+        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+        makeWindow();
+    }
+
+    void choose(const QString &preset) {
+        window->button_setting->setCurrentIndex(window->button_setting->findText(preset));
+        window->getScheduleSettings();
+    }
+
+    // Lists files with their conversion scripts and starts the run.
+    void run(const QList<std::pair<QString, QString>> &files) {
+        QStringList paths;
+        for (const auto &[name, script] : files)
+            paths << mediaFile(name, QString(), script);
+        addFiles(paths);
+        ASSERT_TRUE(waitForProbes());
+        ASSERT_EQ(window->mediaFiles.size(), paths.size());
+        window->button_encode->click();
+        ASSERT_EQ(window->beNotRunning, 0);
+    }
+
+    bool collected(const char *text) const { return window->progress.outputContext.contains(text); }
+};
+
+TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
+    struct Case {
+        QString preset;
+        QString progressLine;
+        double totalFrames;
+    };
+    const Case cases[] = {
+        {presets::Commend,
+         "frame= 1234 fps=25 q=2.0 size=    1024kB time=00:00:49.36 bitrate= 170.0kbits/s", 2250},
+        {presets::MP3, "size=     771kB time=49.36 bitrate= 128.0kbits/s", 0},
+        {presets::AAC, "size=     771kB time=49.36 bitrate= 128.0kbits/s", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preset.toStdString());
+        freshWindow();
+        choose(c.preset);
+        run({{"clip.mpg",
+              Header + Pause + Streams + Pause + "out " + c.progressLine + "\\r\n" + "hang\n"}});
+
+        ASSERT_TRUE(waitFor([&] { return collected("Duration: 00:01:30.50,"); }));
+        EXPECT_EQ(window->progress.hasADuration, 0);
+        EXPECT_EQ(window->indicatorMaxValue(), 0.0);
+
+        ASSERT_TRUE(waitFor([&] { return window->progress.hasADuration == 1; }));
+        EXPECT_EQ(window->progress.durationOfFile, 90);
+        EXPECT_EQ(window->progress.totalFrames, c.totalFrames);
+        EXPECT_EQ(window->indicatorMaxValue(), 10.0);
+        EXPECT_EQ(window->indicatorDoubleValue(), 0.0);
+
+        ASSERT_TRUE(waitFor([&] { return window->indicatorDoubleValue() != 0.0; }));
+        EXPECT_NEAR(window->indicatorDoubleValue(), 5.484444444, 1e-9);
+        EXPECT_EQ(window->indicator->maximum(), 10000);
+        EXPECT_EQ(window->indicator->value(), 5484);
+
+        window->button_stop->click();
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(window->indicator->value(), 0);
+    }
+}
+
+TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
+    // b.mpg: 1000 s at 25 frames a second, so the bar's maximum becomes 100. Its first chunk
+    // and the chunk that completes the duration both carry progress lines that must not count.
+    run({{"a.mpg", Header + Pause + Streams + Pause + "out frame= 1234 fps=25 q=2.0 size=1kB\\n\n" +
+                       Pause + "exit 0\n"},
+         {"b.mpg", "out Input #0, mpeg, from 'b.mpg':\\n  Duration: 00:16:40.00, start: 0.5\\n"
+                   "frame=  999 fps=25 q=2.0\\n\n" +
+                       Pause + Streams.chopped(1) + "frame= 5000 fps=25 q=2.0\\n\n" + Pause +
+                       "out frame=12500 fps=25 q=2.0 size=1kB\\n\nhang\n"}});
+    const double first = 1234.0 / 2250.0 * 10.0;
+    ASSERT_TRUE(waitFor([&] { return window->indicatorDoubleValue() != 0.0; }));
+    EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
+
+    // b's first chunk is collected for its duration; a's scale and value still stand.
+    ASSERT_TRUE(waitFor([&] { return collected("00:16:40.00"); }));
+    EXPECT_EQ(statuses(), QStringList({"finished", "converting"}));
+    EXPECT_EQ(window->progress.hasADuration, 0);
+    EXPECT_EQ(window->indicatorMaxValue(), 10.0);
+    EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
+
+    // The chunk that completes the duration sets the new scale and moves nothing.
+    ASSERT_TRUE(waitFor([&] { return window->progress.hasADuration == 1; }));
+    EXPECT_EQ(window->progress.durationOfFile, 1000);
+    EXPECT_EQ(window->progress.totalFrames, 25000.0);
+    EXPECT_EQ(window->indicatorMaxValue(), 100.0);
+    EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
+
+    // Output of a process other than the running encoder (an earlier file's) is not read.
+    QProcess other;
+    other.start("/bin/sh", {"-c", "echo 'frame=20000 fps=25 q=2.0'"});
+    ASSERT_TRUE(other.waitForFinished(5000));
+    window->readPipe(&other);
+    EXPECT_GT(other.bytesAvailable(), 0);
+    EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
+
+    ASSERT_TRUE(waitFor([&] { return window->indicatorDoubleValue() != first; }));
+    EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), 50.0);
+    EXPECT_EQ(window->indicator->value(), 5000);
+
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QStringList({"finished", "stopped"}));
+    EXPECT_EQ(window->indicator->value(), 0);
+}
+
+} // namespace

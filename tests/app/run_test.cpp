@@ -1,0 +1,479 @@
+// The conversion run with the real window: Encode, Stop, one encoder child per file, the
+// statuses it leaves, and what it refuses.
+#include "filelist/FileTableModel.h"
+#include "platform/Clock.h"
+#include "platform/Preferences.h"
+#include "window_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QProgressBar>
+#include <QSettings>
+#include <QSlider>
+#include <QTableView>
+#include <QToolButton>
+
+#include <utility>
+
+namespace {
+
+const QString Stamp = QStringLiteral("@2026-03-04-05-06-07");
+// A conversion that lasts long enough for the test to act while it runs.
+const QString Slow = QStringLiteral("touch\nsleep 300\nexit 0\n");
+const QString AudioInVideo =
+    QStringLiteral("audio file in the file list.You can't convert a audio file to a video file!");
+
+// The argument list of the default preset ("iPod Video Commend Quality").
+QStringList commendArguments(const QString &input, const QString &output) {
+    return {"-i",      input,   "-acodec", "aac",  "-ab", "192", "-ac", "2",       "-ar", "44100",
+            "-vcodec", "mpeg4", "-b",      "1500", "-r",  "25",  "-s",  "320*240", "-y",  output};
+}
+
+class RunTest : public WindowTest {
+protected:
+    QString outDir;
+    // The statuses of the list after every change the table was told of.
+    QList<QStringList> history;
+
+    void SetUp() override {
+        WindowTest::SetUp();
+        outDir = dir.path() + "/out/";
+        ASSERT_TRUE(QDir().mkpath(outDir));
+        Preferences::standardUserDefaults().setObject(outDir, prefkeys::Path);
+        // One second for the whole test: outputs of one base name can only differ by "-2".
+        clock_seam::setNow([] { return QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)); });
+        makeWindow();
+        QObject::connect(window->tableModel, &QAbstractItemModel::dataChanged, window.get(),
+                         [this] {
+                             const QStringList now = statuses();
+                             if (history.isEmpty() || history.last() != now)
+                                 history << now;
+                         });
+    }
+
+    void TearDown() override {
+        clock_seam::setNow({});
+        WindowTest::TearDown();
+    }
+
+    // A new window once the children of the last one (probes that end by themselves) are gone.
+    void freshWindow() {
+        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+        makeWindow();
+    }
+
+    // Lists files, each with its conversion script (empty: a short good conversion).
+    QStringList list(const QList<std::pair<QString, QString>> &files) {
+        QStringList paths;
+        for (const auto &[name, script] : files)
+            paths << mediaFile(name, QString(), script);
+        addFiles(paths);
+        EXPECT_TRUE(waitForProbes());
+        EXPECT_EQ(window->mediaFiles.size(), paths.size());
+        return paths;
+    }
+
+    QString output(const QString &base, const QString &suffix = ".mp4") const {
+        return outDir + base + Stamp + suffix;
+    }
+
+    // The encoder's calls that were conversions (a probe has only "-i PATH").
+    QList<QStringList> conversions() const {
+        QList<QStringList> calls;
+        for (const QStringList &call : encoderCalls()) {
+            if (call.size() > 2)
+                calls << call;
+        }
+        return calls;
+    }
+
+    // Waits until the record is marked "converting" and an encoder child for it runs.
+    bool whileConverting(const MediaFilePtr &file) {
+        return waitFor([&] {
+            return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
+                   window->arguArray.value(1) == file->fullPath() && file->status() == "converting";
+        });
+    }
+
+    QVariant statusToolTip(int row) const {
+        const int column = static_cast<int>(FileTableModel::columnKeys.indexOf("status"));
+        QAbstractItemModel *model = window->tableView->model();
+        return model->data(model->index(row, column), Qt::ToolTipRole);
+    }
+
+    void expectIdleAfterRun() const {
+        EXPECT_EQ(window->beNotRunning, 1);
+        EXPECT_EQ(window->taskNumber, 0);
+        EXPECT_EQ(window->ffmpeg, nullptr);
+        EXPECT_TRUE(window->button_encode->isEnabled());
+        EXPECT_FALSE(window->button_stop->isEnabled());
+        EXPECT_EQ(window->indicator->value(), 0);
+        EXPECT_EQ(window->indicatorDoubleValue(), 0.0);
+    }
+};
+
+TEST_F(RunTest, ConvertsEveryFileInTurn) {
+    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", Slow}, {"c.mpg", Slow}});
+    window->button_encode->click();
+    EXPECT_EQ(window->beNotRunning, 0);
+    EXPECT_FALSE(window->button_encode->isEnabled());
+    EXPECT_TRUE(window->button_stop->isEnabled());
+
+    // Each file is "converting" while its own child runs, one after the other.
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(whileConverting(window->mediaFiles[k]));
+        EXPECT_FALSE(window->button_encode->isEnabled());
+        EXPECT_TRUE(window->button_stop->isEnabled());
+    }
+    ASSERT_TRUE(waitForRunEnd());
+
+    const QList<QStringList> expected{
+        {"converting", "Ready", "Ready"},       {"finished", "Ready", "Ready"},
+        {"finished", "converting", "Ready"},    {"finished", "finished", "Ready"},
+        {"finished", "finished", "converting"}, {"finished", "finished", "finished"}};
+    EXPECT_EQ(history, expected);
+    expectIdleAfterRun();
+    EXPECT_TRUE(window->arguArray.isEmpty());
+    EXPECT_TRUE(window->trueTaskArray.isEmpty());
+
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 3);
+    const QStringList bases{"a", "b", "c"};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(calls[k], commendArguments(paths[k], output(bases[k])));
+        EXPECT_TRUE(QFile::exists(output(bases[k])));
+    }
+}
+
+TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
+    list({{"a.mpg", ""}, {"b.mpg", "touch\nout frame=    5 q=2.0\\n\nhang\n"}, {"c.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(window->mediaFiles[1]));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(output("b")); }));
+
+    window->button_stop->click();
+    // Stopping: nothing new may start, Encode stays off until the child has gone.
+    EXPECT_EQ(window->taskOrder, window->taskNumber);
+    EXPECT_FALSE(window->button_encode->isEnabled());
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(statuses(), QStringList({"finished", "stopped", "Ready"}));
+    EXPECT_EQ(conversions().size(), 2);
+    EXPECT_TRUE(QFile::exists(output("b")));
+    expectIdleAfterRun();
+}
+
+TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
+    list({{"a.mpg", Slow}, {"b.mpg", Slow}});
+    // No event has been handled since the launch: the child is not yet known to be running.
+    window->button_encode->click();
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(statuses(), QStringList({"stopped", "Ready"}));
+    EXPECT_LE(conversions().size(), 1);
+    expectIdleAfterRun();
+}
+
+TEST_F(RunTest, FailedFilesSayWhyAndTheRunGoesOn) {
+    list({{"a.mpg", "out frame=   10 q=2.0 size=1kB\\rframe=   20 q=2.0 size=2kB\\n\n"
+                    "out [mp4 @ 0x55] Could not write header for output file\\n"
+                    "Conversion failed!\\n\nexit 3\n"},
+          {"b.mpg", "signal 11\n"},
+          {"c.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(statuses(), QStringList({"failed", "failed", "finished"}));
+    EXPECT_EQ(conversions().size(), 3);
+    const QString why = window->mediaFiles[0]->statusDetail();
+    EXPECT_TRUE(why.contains("Could not write header for output file")) << why.toStdString();
+    EXPECT_TRUE(why.contains("Conversion failed!")) << why.toStdString();
+    EXPECT_EQ(statusToolTip(0).toString(), why);
+    // A crash with nothing written still tells the user something.
+    EXPECT_FALSE(window->mediaFiles[1]->statusDetail().isEmpty());
+    EXPECT_EQ(statusToolTip(1).toString(), window->mediaFiles[1]->statusDetail());
+    EXPECT_FALSE(statusToolTip(2).isValid());
+    expectIdleAfterRun();
+}
+
+TEST_F(RunTest, SamePathListedTwiceGetsTwoStatusesAndTwoOutputs) {
+    const QString a = mediaFile("a.mpg");
+    addFiles({a, a});
+    ASSERT_TRUE(waitForProbes());
+    ASSERT_EQ(window->mediaFiles.size(), 2);
+    window->button_encode->click();
+    ASSERT_TRUE(waitForRunEnd());
+
+    const QList<QStringList> expected{
+        {"converting", "Ready"}, {"finished", "Ready"}, {"finished", "converting"}};
+    ASSERT_GE(history.size(), 3);
+    EXPECT_EQ(history.mid(0, 3), expected);
+    EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].last(), output("a"));
+    EXPECT_EQ(calls[1].last(), outDir + "a" + Stamp + "-2.mp4");
+}
+
+TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
+    struct Case {
+        QList<int> removedRows;
+        QStringList remainingStatuses;
+    };
+    const Case cases[] = {{{0, 2}, {"finished"}}, {{0, 1, 2}, {}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.removedRows.size());
+        freshWindow();
+        QFile::remove(encoderLog);
+        const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
+        const QList<MediaFilePtr> records = window->mediaFiles;
+        window->button_encode->click();
+        ASSERT_TRUE(whileConverting(records[0]));
+
+        for (const int row : c.removedRows)
+            window->tableView->selectionModel()->select(window->tableModel->index(row, 0),
+                                                        QItemSelectionModel::Select |
+                                                            QItemSelectionModel::Rows);
+        ASSERT_TRUE(window->button_remove->isEnabled());
+        window->button_remove->click();
+        ASSERT_EQ(window->mediaFiles.size(), 3 - c.removedRows.size());
+        ASSERT_TRUE(waitForRunEnd());
+
+        const QList<QStringList> calls = conversions();
+        ASSERT_EQ(calls.size(), 3);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(calls[k].value(1), paths[k]);
+        EXPECT_EQ(statuses(), c.remainingStatuses);
+        // The removed records keep what they showed when they left the list.
+        EXPECT_EQ(records[0]->status(), "converting");
+        EXPECT_EQ(records[2]->status(), "Ready");
+        expectIdleAfterRun();
+
+        // With nothing left in the list, Encode is on but has nothing to do.
+        if (window->mediaFiles.isEmpty()) {
+            window->button_encode->click();
+            EXPECT_EQ(window->beNotRunning, 1);
+            EXPECT_EQ(window->ffmpeg, nullptr);
+            EXPECT_EQ(conversions().size(), 3);
+        }
+    }
+}
+
+TEST_F(RunTest, ClearIsRefusedDuringARun) {
+    list({{"a.mpg", "touch\nhang\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
+    const QList<MediaFilePtr> records = window->mediaFiles;
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(records[0]));
+
+    ASSERT_TRUE(window->button_clear->isEnabled());
+    window->button_clear->click();
+    EXPECT_EQ(window->mediaFiles, records);
+    EXPECT_EQ(window->tableModel->rowCount(), 3);
+
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QStringList({"stopped", "Ready", "Ready"}));
+}
+
+TEST_F(RunTest, AnEncoderThatCannotStartFailsTheFileAndEndsTheRun) {
+    struct Case {
+        const char *what;
+        bool exists;
+    };
+    const Case cases[] = {{"missing", false}, {"not executable", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshWindow();
+        alerts.clear();
+        list({{"a.mpg", ""}, {"b.mpg", ""}});
+        const qsizetype probes = encoderCalls().size();
+        const QString encoder = dir.path() + "/no-encoder";
+        QFile::remove(encoder);
+        if (c.exists) {
+            QFile f(encoder);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexit 0\n");
+        }
+        window->realExecPath = encoder;
+        bool runOverWhileAlertOpen = false;
+        onAlert = [&] {
+            runOverWhileAlertOpen = window->beNotRunning == 1 && !window->ffmpeg;
+        };
+
+        window->button_encode->click();
+        ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
+
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "Sorry!");
+        EXPECT_EQ(alerts[0].second, "The encoder could not be started.");
+        EXPECT_TRUE(runOverWhileAlertOpen);
+        EXPECT_EQ(statuses(), QStringList({"failed", "Ready"}));
+        expectIdleAfterRun();
+        EXPECT_EQ(encoderCalls().size(), probes);
+        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+        onAlert = nullptr;
+    }
+}
+
+TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
+    struct Case {
+        QString preset;
+        QStringList names;
+        int count;
+        QString message; // empty: Encode starts the run
+    };
+    const QStringList four{"a.mp3", "b.MP3", "c.wma", "d.mpg"};
+    const Case cases[] = {
+        {presets::Commend, four, 2, "There are 2 " + AudioInVideo},
+        {presets::Commend, {"a.mp3", "d.mpg"}, 1, "There is 1 " + AudioInVideo},
+        {presets::MP3, four, 0, QString()},
+        {presets::AAC, four, 0, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preset.toStdString() + " " + c.names.join(' ').toStdString());
+        freshWindow();
+        alerts.clear();
+        QFile::remove(encoderLog);
+        window->button_setting->setCurrentIndex(window->button_setting->findText(c.preset));
+        window->getScheduleSettings();
+        QList<std::pair<QString, QString>> files;
+        for (const QString &name : c.names)
+            files.append({name, QString()});
+        list(files);
+
+        EXPECT_EQ(window->isFormatMatch(), c.count);
+        window->button_encode->click();
+        if (c.message.isEmpty()) {
+            ASSERT_TRUE(waitForRunEnd());
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(conversions().size(), c.names.size());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "WRONG!");
+        EXPECT_EQ(alerts[0].second, c.message);
+        EXPECT_EQ(window->beNotRunning, 1);
+        EXPECT_EQ(window->ffmpeg, nullptr);
+        EXPECT_TRUE(window->button_encode->isEnabled());
+        EXPECT_FALSE(window->button_stop->isEnabled());
+        EXPECT_EQ(statuses(), QStringList(c.names.size(), "Ready"));
+        EXPECT_TRUE(conversions().isEmpty());
+    }
+}
+
+TEST_F(RunTest, EncodeWithAnEmptyListDoesNothing) {
+    window->runFFMPEG();
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(window->beNotRunning, 1);
+    EXPECT_EQ(window->ffmpeg, nullptr);
+    EXPECT_FALSE(window->button_encode->isEnabled());
+    EXPECT_FALSE(window->button_stop->isEnabled());
+    EXPECT_TRUE(encoderCalls().isEmpty());
+}
+
+TEST_F(RunTest, ASecondRunConvertsEveryFileAgain) {
+    const QStringList paths =
+        list({{"a.mpg", "out Conversion failed!\\n\nexit 1\n"}, {"b.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_EQ(statuses(), QStringList({"failed", "finished"}));
+    ASSERT_TRUE(statusToolTip(0).isValid());
+
+    // The cause of the failure is mended; both files, the finished one too, are converted anew.
+    QFile script(paths[0] + ".convert");
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    script.write("touch\nexit 0\n");
+    script.close();
+    history.clear();
+    window->button_encode->click();
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
+    EXPECT_TRUE(history.contains(QStringList({"converting", "finished"})));
+    EXPECT_TRUE(history.contains(QStringList({"finished", "converting"})));
+    EXPECT_FALSE(statusToolTip(0).isValid());
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls[2], commendArguments(paths[0], output("a")));
+    // b's first output stays: the second gets a name of its own.
+    EXPECT_EQ(calls[3], commendArguments(paths[1], outDir + "b" + Stamp + "-2.mp4"));
+}
+
+TEST_F(RunTest, TheRunStoresTheCustomValuesOfItsPresetOnce) {
+    const QStringList registered = SettingsModel::defaultValueList();
+    struct Case {
+        QString preset;
+        QString storedKey;
+    };
+    // A fixed video preset shows its own values but stores the AAC values as they were.
+    const Case cases[] = {{presets::Highest, prefkeys::CustomAAC},
+                          {presets::MP3, prefkeys::CustomMP3},
+                          {presets::AAC, prefkeys::CustomAAC},
+                          {presets::CustomMP4, prefkeys::CustomSetting}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preset.toStdString());
+        Preferences::standardUserDefaults().removeAllStoredValues();
+        Preferences::standardUserDefaults().setObject(outDir, prefkeys::Path);
+        freshWindow();
+        window->button_setting->setCurrentIndex(window->button_setting->findText(c.preset));
+        window->getScheduleSettings();
+        list({{"a.mpg", ""}});
+        window->button_encode->click();
+        ASSERT_TRUE(waitForRunEnd());
+
+        const QSettings stored(QSettings::NativeFormat, QSettings::UserScope, "Tovaline",
+                               "Tovaline");
+        for (const QString &key :
+             {prefkeys::CustomSetting, prefkeys::CustomMP3, prefkeys::CustomAAC}) {
+            SCOPED_TRACE(key.toStdString());
+            EXPECT_EQ(stored.contains(key), key == c.storedKey);
+        }
+        EXPECT_EQ(stored.value(c.storedKey).toStringList(), registered);
+    }
+}
+
+TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
+    window->button_setting->setCurrentIndex(window->button_setting->findText(presets::CustomMP4));
+    window->getScheduleSettings();
+    window->button_channel->setCurrentText("5.1(Dolby)");
+    window->slider_abitrate->setValue(5 * window->getIncrease(window->slider_abitrate));
+    window->button_fps->setCurrentText("30");
+    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}});
+
+    window->button_encode->click();
+    const QStringList atStart{"320", "5.1(Dolby)", "44100", "1500", "30", "320*240"};
+    EXPECT_EQ(Preferences::standardUserDefaults().objectForKey(prefkeys::CustomSetting),
+              QVariant(atStart));
+    ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
+    window->button_fps->setCurrentText("15");
+    ASSERT_TRUE(waitForRunEnd());
+
+    EXPECT_EQ(Preferences::standardUserDefaults().objectForKey(prefkeys::CustomSetting),
+              QVariant(atStart));
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].mid(14, 2), QStringList({"-r", "30"}));
+    EXPECT_EQ(calls[1].mid(14, 2), QStringList({"-r", "15"}));
+}
+
+TEST_F(RunTest, APresetChosenDuringARunAppliesToTheNextFile) {
+    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
+    window->button_setting->setCurrentIndex(window->button_setting->findText(presets::MP3));
+    window->getScheduleSettings();
+    ASSERT_TRUE(waitForRunEnd());
+
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0], commendArguments(paths[0], output("a")));
+    EXPECT_EQ(calls[1], QStringList({"-i", paths[1], "-acodec", "mp3", "-ab", "192", "-ac", "2",
+                                     "-ar", "44100", "-y", output("b", ".mp3")}));
+    EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
+}
+
+} // namespace
