@@ -46,15 +46,31 @@ void oak_winctrl::addAFile(const QString &duration) {
 }
 
 void oak_winctrl::removeAFile() {
-    const QModelIndexList selected = tableView->selectionModel()->selectedRows();
-    if (selected.isEmpty())
-        return;
-    // One pass over the list, however many rows go.
-    std::vector<bool> doomed(static_cast<size_t>(mediaFiles.size()), false);
-    for (const QModelIndex &index : selected) {
-        if (index.row() >= 0 && index.row() < mediaFiles.size())
-            doomed[static_cast<size_t>(index.row())] = true;
+    // The selection's ranges are read directly: selectedRows() tests every row against every
+    // range, which takes seconds once thousands of rows are picked one by one. As with it, a
+    // row goes when all of its cells are selected: one bit per column (the table has five).
+    const QItemSelection selection = tableView->selectionModel()->selection();
+    const int columns = tableModel->columnCount();
+    const quint64 wholeRow = (quint64(1) << columns) - 1;
+    std::vector<quint64> selectedCells(static_cast<size_t>(mediaFiles.size()), 0);
+    for (const QItemSelectionRange &range : selection) {
+        quint64 cells = 0;
+        for (int column = std::max(range.left(), 0); column <= range.right() && column < columns;
+             ++column)
+            cells |= quint64(1) << column;
+        const int last = std::min(range.bottom(), static_cast<int>(mediaFiles.size()) - 1);
+        for (int row = std::max(range.top(), 0); row <= last; ++row)
+            selectedCells[static_cast<size_t>(row)] |= cells;
     }
+    // One pass over the list, however many rows go.
+    std::vector<bool> doomed(selectedCells.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < selectedCells.size(); ++i) {
+        doomed[i] = selectedCells[i] == wholeRow;
+        any = any || doomed[i];
+    }
+    if (!any)
+        return;
     qsizetype kept = 0;
     for (qsizetype i = 0; i < mediaFiles.size(); ++i) {
         if (!doomed[static_cast<size_t>(i)])
