@@ -1,0 +1,166 @@
+// Compares the encoder executable with the real ffmpeg it runs, in one go:
+//  - a 30 s 640x480 MPEG-1/MP2 clip converted under the application's default list,
+//    through the encoder and by the real tool directly with the translated arguments;
+//  - the probe ("-i" file) against "ffmpeg -i" on the same file.
+// Runs alternate between the two sides so that a busy machine hurts both alike; medians
+// are compared. Usage: encoder_bench [conversion rounds (5)] [probe rounds (20)]
+
+#include "encoder/arguments.h"
+#include "encoder/tool.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Timing {
+    std::vector<double> seconds;
+    double median() const {
+        std::vector<double> s = seconds;
+        std::sort(s.begin(), s.end());
+        const std::size_t n = s.size();
+        return n == 0 ? 0.0 : n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+    }
+    double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double max() const { return *std::max_element(seconds.begin(), seconds.end()); }
+};
+
+// Runs a program to its end with all its output (and a descriptor 3) on /dev/null;
+// returns the wall time, or a negative value if it could not run.
+double timed(const std::string &program, const std::vector<std::string> &args, int *status) {
+    std::vector<std::string> owned{program};
+    owned.insert(owned.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    argv.reserve(owned.size() + 1);
+    for (std::string &s : owned)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    for (const int fd : {1, 2, 3})
+        posix_spawn_file_actions_addopen(&fa, fd, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int err = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (err != 0)
+        return -1;
+    int st = 0;
+    waitpid(pid, &st, 0);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (status != nullptr)
+        *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    return took.count();
+}
+
+void row(const char *name, const Timing &t) {
+    std::printf("%-34s %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
+                t.seconds.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const int conversionRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int probeRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const std::string encoder = TOVALINE_ENCODER_PATH;
+    const auto tool = tovenc::findRealTool(std::getenv("PATH"), encoder);
+    if (!tool) {
+        std::fprintf(stderr, "the real ffmpeg is not in PATH\n");
+        return 1;
+    }
+    char dirTemplate[] = "/tmp/encoder-bench-XXXXXX";
+    const char *dir = mkdtemp(dirTemplate);
+    if (dir == nullptr)
+        return 1;
+    const std::string clip = std::string(dir) + "/clip.mpg";
+    int status = 0;
+    timed(*tool, {"-hide_banner", "-loglevel",
+                  "error",        "-y",
+                  "-f",           "lavfi",
+                  "-i",           "testsrc=size=640x480:rate=25:duration=30",
+                  "-f",           "lavfi",
+                  "-i",           "sine=frequency=440:sample_rate=48000:duration=30",
+                  "-ac",          "2",
+                  "-shortest",    "-c:v",
+                  "mpeg1video",   "-b:v",
+                  "2000k",        "-c:a",
+                  "mp2",          "-ar",
+                  "44100",        "-b:a",
+                  "128k",         "-f",
+                  "mpeg",         clip},
+          &status);
+    if (status != 0) {
+        std::fprintf(stderr, "could not make the clip\n");
+        return 1;
+    }
+
+    const auto list = [&clip](const std::string &out) {
+        return std::vector<std::string>{"-i", clip,  "-acodec", "aac",     "-ab",   "192", "-ac",
+                                        "2",  "-ar", "44100",   "-vcodec", "mpeg4", "-b",  "1500",
+                                        "-r", "25",  "-s",      "320*240", "-y",    out};
+    };
+    const std::vector<std::string> viaEncoder = list(std::string(dir) + "/encoder.mp4");
+    const auto parsed = tovenc::parseArguments(list(std::string(dir) + "/direct.mp4"));
+    const std::vector<std::string> direct = tovenc::toolArguments(std::get<tovenc::Job>(parsed));
+
+    std::printf("encoder: %s\nffmpeg:  %s\nclip:    30 s 640x480 MPEG-1/MP2, default list\n\n",
+                encoder.c_str(), tool->c_str());
+
+    // One unmeasured run of each, so that both find the files in the page cache.
+    timed(encoder, viaEncoder, nullptr);
+    timed(*tool, direct, nullptr);
+    Timing conv;
+    Timing convDirect;
+    for (int i = 0; i < conversionRounds; ++i) {
+        const bool encoderFirst = i % 2 == 0;
+        for (int side = 0; side < 2; ++side) {
+            int st = 0;
+            if ((side == 0) == encoderFirst) {
+                conv.seconds.push_back(timed(encoder, viaEncoder, &st));
+                if (st != 0)
+                    std::fprintf(stderr, "encoder conversion failed: %d\n", st);
+            } else {
+                convDirect.seconds.push_back(timed(*tool, direct, &st));
+                if (st != 0)
+                    std::fprintf(stderr, "direct conversion failed: %d\n", st);
+            }
+        }
+    }
+
+    Timing probe;
+    Timing probeDirect;
+    for (int i = 0; i < probeRounds; ++i) {
+        probe.seconds.push_back(timed(encoder, {"-i", clip}, nullptr));
+        probeDirect.seconds.push_back(timed(*tool, {"-i", clip}, nullptr));
+    }
+
+    std::printf("%-34s %9s %9s %9s %4s\n", "wall time [s]", "median", "min", "max", "runs");
+    row("conversion, encoder", conv);
+    row("conversion, ffmpeg directly", convDirect);
+    row("probe, encoder -i", probe);
+    row("probe, ffmpeg -i", probeDirect);
+    const double convRatio = conv.median() / convDirect.median();
+    const double probeRatio = probe.median() / probeDirect.median();
+    std::printf("ratio: conversion %.3f (target <= 1.020, %s), probe %.3f (target <= 0.600, %s)\n",
+                convRatio, convRatio <= 1.02 ? "met" : "MISSED", probeRatio,
+                probeRatio <= 0.6 ? "met" : "MISSED");
+
+    for (const char *name : {"/clip.mpg", "/encoder.mp4", "/direct.mp4"})
+        unlink((std::string(dir) + name).c_str());
+    rmdir(dir);
+    return 0;
+}

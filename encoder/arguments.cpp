@@ -1,0 +1,311 @@
+#include "encoder/arguments.h"
+
+#include "encoder/text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+namespace tovenc {
+
+namespace {
+
+// Sample rates the formats can signal: MPEG-1/2/2.5 Layer III, and the MPEG-4 audio table.
+constexpr std::array<long, 9> kMp3Rates = {8000,  11025, 12000, 16000, 22050,
+                                           24000, 32000, 44100, 48000};
+constexpr std::array<long, 13> kAacRates = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
+                                            32000, 44100, 48000, 64000, 88200, 96000};
+// LAME encodes mono or stereo; the AAC encoder has channel layouts up to 7.1.
+constexpr int kMp3MaxChannels = 2;
+constexpr int kAacMaxChannels = 8;
+// MPEG-4 Part 2 stores width and height in 13 bits, and the frame rate's tick count per
+// second (vop_time_increment_resolution) in 16 bits.
+constexpr long kMpeg4MaxSide = 8191;
+constexpr long kMpeg4MaxTicks = 65535;
+
+ArgumentError usage() {
+    return {usageLine()};
+}
+
+ArgumentError bad(std::string message) {
+    return {"Error: " + std::move(message)};
+}
+
+std::string quoted(std::string_view value) {
+    return "'" + sanitize(value) + "'";
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    if (text.size() < suffix.size())
+        return false;
+    return std::equal(suffix.begin(), suffix.end(), text.end() - suffix.size(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+std::string rateList(const long *rates, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i > 0)
+            out += ", ";
+        out += std::to_string(rates[i]);
+    }
+    return out;
+}
+
+// The channel value the application passes: a count, or "5.1" for six channels.
+int channelCount(std::string_view text) {
+    if (text == "5.1")
+        return 6;
+    const long n = positiveNumber(text);
+    return n > 0 && n <= 64 ? static_cast<int>(n) : 0;
+}
+
+// Ticks per second an MPEG-4 stream needs for a decimal frame rate: the numerator of the
+// rate as a reduced fraction (23.97 = 2397/100). 0 when the text is not a positive decimal
+// with at most three places.
+long frameRateTicks(std::string_view text) {
+    const std::size_t dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view places = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || whole.size() > 6 || places.size() > 3)
+        return 0;
+    if (dot != std::string_view::npos && places.empty())
+        return 0;
+    long num = 0;
+    long den = 1;
+    for (const std::string_view part : {whole, places}) {
+        for (const char c : part) {
+            if (c < '0' || c > '9')
+                return 0;
+            num = num * 10 + (c - '0');
+        }
+    }
+    for (std::size_t i = 0; i < places.size(); ++i)
+        den *= 10;
+    if (num == 0)
+        return 0;
+    return num / std::gcd(num, den);
+}
+
+struct Size {
+    long width = 0;
+    long height = 0;
+};
+
+// "W*H" with two positive digit-only numbers and nothing else.
+Size frameSize(std::string_view text) {
+    const std::size_t star = text.find('*');
+    if (star == std::string_view::npos)
+        return {};
+    const long w = positiveNumber(text.substr(0, star));
+    const long h = positiveNumber(text.substr(star + 1));
+    if (w == 0 || h == 0)
+        return {};
+    return {w, h};
+}
+
+// Checks the audio part shared by both conversion forms: a[0..7] are
+// "-acodec", codec, "-ab", kbit/s, "-ac", channels, "-ar", Hz.
+std::variant<Job, ArgumentError> audioPart(const std::vector<std::string> &a, Mode mode) {
+    Job job;
+    job.mode = mode;
+    job.input = a[1];
+    job.output = a.back();
+    job.audioCodec = a[3];
+    if (job.input.empty())
+        return bad("the input file name is empty");
+    if (job.output.empty())
+        return bad("the output file name is empty");
+    job.audioKbps = positiveNumber(a[5]);
+    if (job.audioKbps == 0)
+        return bad("invalid audio bitrate " + quoted(a[5]) +
+                   " (-ab): expected a positive whole number of kbit/s");
+    const bool mp3 = job.audioCodec == "mp3";
+    const char *format = mp3 ? "MP3" : "AAC";
+    job.channels = channelCount(a[7]);
+    if (job.channels == 0)
+        return bad("invalid channel count " + quoted(a[7]) +
+                   " (-ac): expected a positive whole number or 5.1");
+    const int maxChannels = mp3 ? kMp3MaxChannels : kAacMaxChannels;
+    if (job.channels > maxChannels)
+        return bad(std::string(format) + " audio holds at most " + std::to_string(maxChannels) +
+                   " channels, not " + quoted(a[7]) +
+                   (mp3 ? " (-ac): choose 1 or 2, or AAC for 5.1" : " (-ac)"));
+    job.sampleRate = positiveNumber(a[9]);
+    const long *rates = mp3 ? kMp3Rates.data() : kAacRates.data();
+    const std::size_t nRates = mp3 ? kMp3Rates.size() : kAacRates.size();
+    if (std::find(rates, rates + nRates, job.sampleRate) == rates + nRates)
+        return bad("invalid sample rate " + quoted(a[9]) + " (-ar) for " + format +
+                   " audio: expected one of " + rateList(rates, nRates) + " Hz");
+    return job;
+}
+
+} // namespace
+
+std::string usageLine() {
+    return "Usage: ffmpeg -i INPUT | ffmpeg -i INPUT -acodec mp3|aac -ab KBIT -ac CHANNELS "
+           "-ar HZ -y OUTPUT.mp3|OUTPUT.aac | ffmpeg -i INPUT -acodec aac -ab KBIT -ac "
+           "CHANNELS -ar HZ -vcodec mpeg4 -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4";
+}
+
+long positiveNumber(std::string_view text) {
+    if (text.empty() || text.size() > 9)
+        return 0;
+    long n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &args) {
+    if (args.size() == 2) {
+        if (args[0] != "-i")
+            return usage();
+        if (args[1].empty())
+            return bad("the input file name is empty");
+        Job job;
+        job.input = args[1];
+        return job;
+    }
+
+    const auto literalsAt =
+        [&args](std::initializer_list<std::pair<std::size_t, const char *>> literals) {
+            return std::all_of(literals.begin(), literals.end(),
+                               [&args](const auto &l) { return args[l.first] == l.second; });
+        };
+
+    if (args.size() == 12) {
+        if (!literalsAt(
+                {{0, "-i"}, {2, "-acodec"}, {4, "-ab"}, {6, "-ac"}, {8, "-ar"}, {10, "-y"}}) ||
+            (args[3] != "mp3" && args[3] != "aac"))
+            return usage();
+        auto parsed = audioPart(args, Mode::Audio);
+        if (auto *job = std::get_if<Job>(&parsed)) {
+            const char *suffix = job->audioCodec == "mp3" ? ".mp3" : ".aac";
+            if (!endsWithNoCase(job->output, suffix))
+                return bad("the output " + quoted(job->output) + " must end in " + suffix +
+                           " for " + (job->audioCodec == "mp3" ? "MP3" : "AAC") + " audio");
+        }
+        return parsed;
+    }
+
+    if (args.size() == 20) {
+        if (!literalsAt({{0, "-i"},
+                         {2, "-acodec"},
+                         {3, "aac"},
+                         {4, "-ab"},
+                         {6, "-ac"},
+                         {8, "-ar"},
+                         {10, "-vcodec"},
+                         {11, "mpeg4"},
+                         {12, "-b"},
+                         {14, "-r"},
+                         {16, "-s"},
+                         {18, "-y"}}))
+            return usage();
+        auto parsed = audioPart(args, Mode::Video);
+        auto *job = std::get_if<Job>(&parsed);
+        if (job == nullptr)
+            return parsed;
+        job->videoKbps = positiveNumber(args[13]);
+        if (job->videoKbps == 0)
+            return bad("invalid video bitrate " + quoted(args[13]) +
+                       " (-b): expected a positive whole number of kbit/s");
+        const long ticks = frameRateTicks(args[15]);
+        if (ticks == 0)
+            return bad("invalid frame rate " + quoted(args[15]) +
+                       " (-r): expected a positive number such as 25 or 23.97");
+        if (ticks > kMpeg4MaxTicks)
+            return bad("the frame rate " + quoted(args[15]) +
+                       " (-r) cannot be stored in MPEG-4 video: use fewer decimal places");
+        job->frameRate = args[15];
+        const Size size = frameSize(args[17]);
+        if (size.width == 0)
+            return bad("invalid frame size " + quoted(args[17]) +
+                       " (-s): expected WIDTH*HEIGHT with two positive whole numbers, such "
+                       "as 320*240");
+        if (size.width > kMpeg4MaxSide || size.height > kMpeg4MaxSide)
+            return bad("the frame size " + quoted(args[17]) +
+                       " (-s) is too large: MPEG-4 video is at most 8191*8191");
+        job->width = size.width;
+        job->height = size.height;
+        if (!endsWithNoCase(job->output, ".mp4"))
+            return bad("the output " + quoted(job->output) + " must end in .mp4 for video");
+        return parsed;
+    }
+
+    return usage();
+}
+
+std::vector<std::string> toolArguments(const Job &job, int progressFd) {
+    // "file:" keeps names that look like options or URLs ("-x.mp4", "http:...") plain files.
+    std::vector<std::string> a = {"-hide_banner",
+                                  "-nostdin",
+                                  "-loglevel",
+                                  "error",
+                                  "-nostats",
+                                  "-progress",
+                                  "pipe:" + std::to_string(progressFd),
+                                  "-stats_period",
+                                  "0.25",
+                                  "-y",
+                                  "-i",
+                                  "file:" + job.input};
+    const auto audio = [&job, &a] {
+        if (job.audioCodec == "mp3") {
+            a.insert(a.end(), {"-c:a", "libmp3lame"});
+        } else {
+            a.insert(a.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
+        }
+        a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
+                           std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
+    };
+    if (job.mode == Mode::Video) {
+        // The first real video stream (not cover art) and the first audio stream if any;
+        // an input without video fails here, before an output file is made.
+        a.insert(a.end(), {"-map", "0:V:0", "-map", "0:a:0?", "-c:v", "mpeg4", "-b:v",
+                           std::to_string(job.videoKbps) + "k", "-r", job.frameRate, "-s",
+                           std::to_string(job.width) + "x" + std::to_string(job.height)});
+        audio();
+        a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart"});
+    } else {
+        a.insert(a.end(), {"-map", "0:a:0"});
+        audio();
+        a.insert(a.end(), {"-f", job.audioCodec == "mp3" ? "mp3" : "adts"});
+    }
+    a.push_back("file:" + job.output);
+    return a;
+}
+
+std::string inputFileProblem(const std::string &path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (!S_ISREG(st.st_mode))
+        return S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
+    return {};
+}
+
+std::string overwriteError(const Job &job) {
+    struct stat in {};
+    struct stat out {};
+    if (::stat(job.input.c_str(), &in) != 0 || ::stat(job.output.c_str(), &out) != 0)
+        return {};
+    if (in.st_dev != out.st_dev || in.st_ino != out.st_ino)
+        return {};
+    return "Error: the output " + quoted(job.output) +
+           " is the input file itself; choose "
+           "another output name";
+}
+
+} // namespace tovenc

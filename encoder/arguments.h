@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// The argument lists the application passes to its "ffmpeg" resource, checked and
+// translated into the options of the real ffmpeg command-line tool.
+namespace tovenc {
+
+enum class Mode { Probe, Audio, Video };
+
+struct Job {
+    Mode mode = Mode::Probe;
+    std::string input;
+    std::string output;
+    // Audio part (audio and video forms).
+    std::string audioCodec; // "mp3" or "aac", as the application names them
+    long audioKbps = 0;
+    int channels = 0;
+    long sampleRate = 0;
+    // Video part (video form only).
+    long videoKbps = 0;
+    std::string frameRate; // passed on as given: "23.97" stays 23.97
+    long width = 0;
+    long height = 0;
+};
+
+// Why a list was refused: always one line, always exit status 2.
+struct ArgumentError {
+    std::string message;
+};
+
+std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &args);
+
+// The one-line usage message.
+std::string usageLine();
+
+// The real tool's arguments (without the program name) for a conversion job. The progress
+// blocks go to file descriptor `progressFd` of the tool.
+std::vector<std::string> toolArguments(const Job &job, int progressFd = 3);
+
+// A one-line refusal when the output names the input file itself (also through links);
+// empty when the two are different files.
+std::string overwriteError(const Job &job);
+
+// Why the input cannot be converted even before it is opened, or empty: it must be a
+// regular file (after links). A FIFO or a device would block or never end.
+std::string inputFileProblem(const std::string &path);
+
+// Positive whole number of at most nine digits (leading zeros allowed); 0 when not one.
+long positiveNumber(std::string_view text);
+
+} // namespace tovenc

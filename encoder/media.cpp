@@ -1,0 +1,288 @@
+#include "encoder/media.h"
+
+#include "encoder/text.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tovenc {
+
+namespace {
+
+// The few library functions the encoder calls, resolved from the loaded libraries.
+struct Api {
+    decltype(&av_log_set_level) logSetLevel = nullptr;
+    decltype(&av_strerror) strerror = nullptr;
+    decltype(&avcodec_alloc_context3) allocContext = nullptr;
+    decltype(&avcodec_free_context) freeContext = nullptr;
+    decltype(&avcodec_parameters_to_context) parametersToContext = nullptr;
+    decltype(&avcodec_string) codecString = nullptr;
+    decltype(&av_packet_alloc) packetAlloc = nullptr;
+    decltype(&av_packet_free) packetFree = nullptr;
+    decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&avformat_open_input) openInput = nullptr;
+    decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
+    decltype(&avformat_close_input) closeInput = nullptr;
+    decltype(&av_read_frame) readFrame = nullptr;
+};
+
+Api api;
+std::string loadError;
+std::once_flag loadOnce;
+
+// The sonames of the libraries the headers belong to.
+constexpr const char *kUtil = "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR);
+constexpr const char *kCodec = "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR);
+constexpr const char *kFormat = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+
+template <typename F> bool resolve(void *lib, const char *name, F &fn) {
+    void *sym = ::dlsym(lib, name);
+    if (sym == nullptr)
+        return false;
+    // POSIX guarantees that a dlsym result converts to a function pointer.
+    std::memcpy(&fn, &sym, sizeof fn);
+    return true;
+}
+
+std::string load() {
+    void *util = ::dlopen(kUtil, RTLD_NOW | RTLD_LOCAL);
+    void *codec = util != nullptr ? ::dlopen(kCodec, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    void *format = codec != nullptr ? ::dlopen(kFormat, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (format == nullptr) {
+        const char *why = ::dlerror();
+        return std::string("cannot load the FFmpeg libraries: ") + (why ? why : "unknown error");
+    }
+    const bool ok = resolve(util, "av_log_set_level", api.logSetLevel) &&
+                    resolve(util, "av_strerror", api.strerror) &&
+                    resolve(codec, "avcodec_alloc_context3", api.allocContext) &&
+                    resolve(codec, "avcodec_free_context", api.freeContext) &&
+                    resolve(codec, "avcodec_parameters_to_context", api.parametersToContext) &&
+                    resolve(codec, "avcodec_string", api.codecString) &&
+                    resolve(codec, "av_packet_alloc", api.packetAlloc) &&
+                    resolve(codec, "av_packet_free", api.packetFree) &&
+                    resolve(codec, "av_packet_unref", api.packetUnref) &&
+                    resolve(format, "avformat_open_input", api.openInput) &&
+                    resolve(format, "avformat_find_stream_info", api.findStreamInfo) &&
+                    resolve(format, "avformat_close_input", api.closeInput) &&
+                    resolve(format, "av_read_frame", api.readFrame);
+    if (!ok)
+        return "the FFmpeg libraries lack a function the encoder needs";
+    // The libraries' own log would write unsanitised text (file names) to stderr.
+    api.logSetLevel(AV_LOG_QUIET);
+    return {};
+}
+
+std::string errorText(int err) {
+    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+    if (api.strerror(err, buf, sizeof buf) < 0)
+        std::snprintf(buf, sizeof buf, "error %d", err);
+    return buf;
+}
+
+// Closes the input on every path out.
+struct Input {
+    AVFormatContext *ctx = nullptr;
+    Input() = default;
+    Input(const Input &) = delete;
+    Input &operator=(const Input &) = delete;
+    ~Input() {
+        if (ctx != nullptr)
+            api.closeInput(&ctx);
+    }
+};
+
+// ffmpeg's way of printing a rate: "25", "23.98", "90k".
+std::string rateText(double d, const char *postfix) {
+    char buf[64];
+    const auto v = static_cast<std::uint64_t>(std::llround(d * 100));
+    if (v == 0)
+        std::snprintf(buf, sizeof buf, "%1.4f %s", d, postfix);
+    else if (v % 100 != 0)
+        std::snprintf(buf, sizeof buf, "%3.2f %s", d, postfix);
+    else if (v % 100000 != 0)
+        std::snprintf(buf, sizeof buf, "%1.0f %s", d, postfix);
+    else
+        std::snprintf(buf, sizeof buf, "%1.0fk %s", d / 1000, postfix);
+    return buf;
+}
+
+std::string streamLine(const AVFormatContext *ic, unsigned index) {
+    const AVStream *st = ic->streams[index];
+    char buf[512];
+    std::string line = "  Stream #0:" + std::to_string(index);
+    if ((ic->iformat->flags & AVFMT_SHOW_IDS) != 0) {
+        std::snprintf(buf, sizeof buf, "[0x%x]", static_cast<unsigned>(st->id));
+        line += buf;
+    }
+    line += ": ";
+    std::string codec;
+    AVCodecContext *avctx = api.allocContext(nullptr);
+    if (avctx != nullptr && api.parametersToContext(avctx, st->codecpar) >= 0) {
+        buf[0] = '\0';
+        api.codecString(buf, sizeof buf, avctx, 0);
+        codec = buf;
+    } else {
+        codec = "Unknown";
+    }
+    api.freeContext(&avctx);
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        const bool fps = st->avg_frame_rate.den != 0 && st->avg_frame_rate.num != 0;
+        const bool tbr = st->r_frame_rate.den != 0 && st->r_frame_rate.num != 0;
+        const bool tbn = st->time_base.den != 0 && st->time_base.num != 0;
+        if (fps)
+            codec += ", " + rateText(av_q2d(st->avg_frame_rate), "fps");
+        if (tbr)
+            codec += ", " + rateText(av_q2d(st->r_frame_rate), "tbr");
+        if (tbn)
+            codec += ", " + rateText(1 / av_q2d(st->time_base), "tbn");
+    }
+    // Only the library's part is sanitised: the "#" of the heading must stay.
+    return line + sanitize(codec) + "\n";
+}
+
+std::string durationLine(const AVFormatContext *ic) {
+    std::string line = "  Duration: ";
+    line += ic->duration == AV_NOPTS_VALUE ? "N/A" : formatDuration(ic->duration);
+    line += ", start: ";
+    if (ic->start_time == AV_NOPTS_VALUE) {
+        line += "N/A";
+    } else {
+        char buf[64];
+        const std::int64_t t = ic->start_time;
+        std::snprintf(buf, sizeof buf, "%s%lld.%06lld", t < 0 ? "-" : "",
+                      std::llabs(static_cast<long long>(t / AV_TIME_BASE)),
+                      std::llabs(static_cast<long long>(t % AV_TIME_BASE)));
+        line += buf;
+    }
+    line += ", bitrate: ";
+    line += ic->bit_rate > 0 ? std::to_string(ic->bit_rate / 1000) + " kb/s" : "N/A";
+    return line + "\n";
+}
+
+} // namespace
+
+std::string loadLibraries() {
+    std::call_once(loadOnce, [] { loadError = load(); });
+    return loadError;
+}
+
+InputInfo describeInput(const std::string &path) {
+    InputInfo info;
+    if (std::string e = loadLibraries(); !e.empty()) {
+        info.reason = std::move(e);
+        return info;
+    }
+    if (std::string problem = inputFileProblem(path); !problem.empty()) {
+        info.reason = std::move(problem);
+        return info;
+    }
+    Input in;
+    const std::string url = "file:" + path;
+    if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
+        info.reason = errorText(err);
+        return info;
+    }
+    // As the real tool: parameters that cannot be found are no failure while streams exist.
+    const int found = api.findStreamInfo(in.ctx, nullptr);
+    const AVFormatContext *ic = in.ctx;
+    if (found < 0 && ic->nb_streams == 0) {
+        info.reason = errorText(found);
+        return info;
+    }
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVStream *st = ic->streams[i];
+        if (st->codecpar->codec_id == AV_CODEC_ID_NONE)
+            continue;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            info.hasAudio = true;
+        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+            (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            info.hasVideo = true;
+    }
+    if (!info.hasAudio && !info.hasVideo) {
+        info.reason = "no audio or video stream found";
+        return info;
+    }
+    info.readable = true;
+    info.text = "Input #0, " + sanitize(ic->iformat->name) + ", from '" + sanitize(path) + "':\n";
+    info.text += durationLine(ic);
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        info.text += streamLine(ic, i);
+    return info;
+}
+
+std::string verifyOutput(const Job &job, bool expectAudio) {
+    const std::string shown = "'" + sanitize(job.output) + "'";
+    if (std::string e = loadLibraries(); !e.empty())
+        return "Error: " + sanitize(e);
+    struct Want {
+        AVMediaType type;
+        AVCodecID codec;
+        const char *what;
+        int index = -1;
+        bool seen = false;
+    };
+    std::vector<Want> wants;
+    if (job.mode == Mode::Video)
+        wants.push_back({AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4, "MPEG-4 video"});
+    if (job.mode == Mode::Audio || expectAudio) {
+        const bool mp3 = job.audioCodec == "mp3";
+        wants.push_back({AVMEDIA_TYPE_AUDIO, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC,
+                         mp3 ? "MP3 audio" : "AAC audio"});
+    }
+
+    struct stat st {};
+    if (::stat(job.output.c_str(), &st) != 0)
+        return "Error: the output " + shown + " was not written";
+    if (st.st_size == 0)
+        return "Error: the output " + shown + " is empty";
+    Input out;
+    const std::string url = "file:" + job.output;
+    if (const int err = api.openInput(&out.ctx, url.c_str(), nullptr, nullptr); err < 0)
+        return "Error: the output " + shown + " cannot be read back: " + sanitize(errorText(err));
+    for (Want &w : wants) {
+        for (unsigned i = 0; i < out.ctx->nb_streams && w.index < 0; ++i) {
+            const AVCodecParameters *par = out.ctx->streams[i]->codecpar;
+            if (par->codec_type == w.type && par->codec_id == w.codec)
+                w.index = static_cast<int>(i);
+        }
+        if (w.index < 0)
+            return "Error: the output " + shown + " holds no " + w.what + " stream";
+    }
+    // Streams alone are not enough: an empty track would pass. Each needs a packet.
+    AVPacket *pkt = api.packetAlloc();
+    if (pkt == nullptr)
+        return "Error: out of memory";
+    std::size_t missing = wants.size();
+    for (int n = 0; missing > 0 && n < 100000 && api.readFrame(out.ctx, pkt) >= 0; ++n) {
+        for (Want &w : wants) {
+            if (!w.seen && pkt->stream_index == w.index && pkt->size > 0) {
+                w.seen = true;
+                --missing;
+            }
+        }
+        api.packetUnref(pkt);
+    }
+    api.packetFree(&pkt);
+    for (const Want &w : wants) {
+        if (!w.seen)
+            return "Error: the output " + shown + " holds no " + w.what + " data";
+    }
+    return {};
+}
+
+} // namespace tovenc

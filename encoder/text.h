@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text the encoder writes. The application reads it byte-wise with fixed rules: the
+// input description is found from the "#" and "Duration:" marks, progress from the first
+// "frame=" or "time=" of each chunk. So everything that comes from outside (file names,
+// names from the libraries, the real tool's messages) is made plain 7-bit ASCII and can
+// never carry one of those marks.
+namespace tovenc {
+
+// Printable ASCII only (other bytes, control characters included, become '?'); '#'
+// becomes '?'; "frame=", "time=" and "Duration:" lose their last character to '?'.
+std::string sanitize(std::string_view text);
+
+// As sanitize(), and '(' and ')' become '?' too: for the one-line reason of a refused
+// probe, which must hold no ')'.
+std::string sanitizeReason(std::string_view text);
+
+// Splits a byte stream into lines at '\n' or '\r' (empty lines dropped). A line longer
+// than `maxLine` is cut, so a stream without line ends cannot grow without bound.
+class LineSplitter {
+public:
+    explicit LineSplitter(std::size_t maxLine = 4096) : maxLine_(maxLine) {}
+    std::vector<std::string> feed(std::string_view data);
+    // What is left after the stream ended.
+    std::optional<std::string> finish();
+
+private:
+    std::size_t maxLine_;
+    std::string pending_;
+};
+
+// One block of the real tool's "-progress" output, as far as the encoder uses it.
+struct ProgressBlock {
+    std::optional<std::int64_t> frame;
+    std::optional<double> q;
+    std::optional<std::int64_t> totalSize; // bytes
+    std::optional<std::int64_t> outTimeUs;
+    std::optional<double> bitrateKbps;
+    std::optional<double> speed;
+    bool end = false; // "progress=end": the final numbers
+};
+
+// Collects key=value lines into blocks; a block ends with its "progress=" line.
+class ProgressParser {
+public:
+    std::vector<ProgressBlock> feed(std::string_view data);
+
+private:
+    void takeLine(std::string_view line, std::vector<ProgressBlock> &done);
+    LineSplitter lines_;
+    ProgressBlock current_;
+};
+
+// One progress line, in the form the application reads:
+//   video: "frame=  123 q=2.0 size=    1024kB time=4.92 bitrate= 123.4kbits/s speed=1.02x"
+//   audio: "size=      64kB time=49.36 bitrate= 128.0kbits/s speed=38.1x"
+// The time is plain seconds, never HH:MM:SS.
+std::string progressLine(const ProgressBlock &block, bool video);
+
+// HH:MM:SS.hh of a duration in microseconds, rounded as ffmpeg prints it; "N/A" when
+// unknown (negative).
+std::string formatDuration(std::int64_t us);
+
+} // namespace tovenc

@@ -1,0 +1,323 @@
+// Conversions through the built encoder, on tiny clips made with the system's ffmpeg.
+
+#include "encoder_process.h"
+
+#include "engine/encoder_text.h"
+#include "support/media.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+using namespace enctest;
+
+namespace {
+
+double rational(const QString &text) {
+    const QStringList parts = text.split('/');
+    if (parts.size() != 2 || parts[1].toDouble() == 0.0)
+        return 0.0;
+    return parts[0].toDouble() / parts[1].toDouble();
+}
+
+double kbps(const QJsonObject &stream) {
+    return stream.value("bit_rate").toString().toDouble() / 1000;
+}
+
+// The application's presets: audio kbit/s, channel title, Hz, video kbit/s, fps, size.
+struct Preset {
+    const char *name;
+    const char *form; // "mp4", "mp3", "aac"
+    const char *abr;
+    const char *channelTitle;
+    const char *rate;
+    const char *vbr;
+    const char *fps;
+    const char *size;
+    bool surroundSource;
+};
+
+const Preset kPresets[] = {
+    {"Lowest", "mp4", "64", "1(Mono)", "24000", "512", "20", "320*240", false},
+    {"Lower", "mp4", "128", "2(Stereo)", "44100", "1200", "23.97", "320*240", false},
+    {"Commend", "mp4", "192", "2(Stereo)", "44100", "1500", "25", "320*240", false},
+    {"Higher", "mp4", "256", "2(Stereo)", "48000", "2000", "30", "320*240", false},
+    {"Highest", "mp4", "320", "5.1(Dolby)", "48000", "2500", "30", "640*480", true},
+    {"CustomMp4", "mp4", "192", "2(Stereo)", "44100", "1500", "25", "320*240", false},
+    {"Mp3", "mp3", "192", "2", "44100", "", "", "", false},
+    {"Aac", "aac", "192", "2", "44100", "", "", "", false},
+};
+
+// Test names and failure messages show the preset by name.
+void PrintTo(const Preset &p, std::ostream *os) {
+    *os << p.name;
+}
+
+class EncoderPresetTest : public ::testing::TestWithParam<Preset> {};
+
+TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
+    const Preset &p = GetParam();
+    const QString in = p.surroundSource ? surroundClip() : mpeg1Clip();
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = workPath(QString("%1.%2").arg(p.name, p.form));
+    // The application passes the part of the channel title before "(".
+    const QString channels = QString(p.channelTitle).section('(', 0, 0);
+    const QStringList args = QString(p.form) == "mp4"
+                                 ? videoArgs(in, p.abr, channels, p.rate, p.vbr, p.fps, p.size, out)
+                                 : audioArgs(in, p.form, p.abr, channels, p.rate, out);
+
+    const Conversion run = convert(args);
+    ASSERT_TRUE(run.finished) << run.raw.constData();
+    ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+
+    // Read as the application reads it: the true duration, then progress reaching the end.
+    ASSERT_TRUE(run.seconds.has_value()) << run.raw.constData();
+    EXPECT_EQ(*run.seconds, 2) << run.durationWord.constData();
+    EXPECT_FALSE(run.progressBeforeDescription);
+    const QJsonObject probed = testmedia::probe(out);
+    ASSERT_FALSE(probed.isEmpty());
+    const QJsonObject audio = testmedia::stream(probed, "audio");
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_EQ(audio.value("channels").toInt(), channels == "5.1" ? 6 : channels.toInt());
+    EXPECT_EQ(audio.value("sample_rate").toString(), p.rate);
+    // Kilobits as asked, not bits or megabits: a wide band around the value.
+    const double asked = QString(p.abr).toDouble();
+    EXPECT_GT(kbps(audio), asked * 0.5) << p.name;
+    EXPECT_LT(kbps(audio), asked * 1.5) << p.name;
+
+    if (QString(p.form) == "mp4") {
+        const QJsonObject video = testmedia::stream(probed, "video");
+        ASSERT_FALSE(video.isEmpty());
+        EXPECT_EQ(video.value("codec_name").toString(), "mpeg4");
+        EXPECT_EQ(audio.value("codec_name").toString(), "aac");
+        EXPECT_EQ(audio.value("profile").toString(), "LC");
+        const QStringList size = QString(p.size).split('*');
+        EXPECT_EQ(video.value("width").toInt(), size[0].toInt());
+        EXPECT_EQ(video.value("height").toInt(), size[1].toInt());
+        EXPECT_NEAR(rational(video.value("r_frame_rate").toString()), QString(p.fps).toDouble(),
+                    0.001);
+        const double vasked = QString(p.vbr).toDouble();
+        // Rate control over two seconds is loose; a wrong unit would be off a thousandfold.
+        EXPECT_GT(kbps(video), vasked * 0.25) << p.name;
+        EXPECT_LT(kbps(video), vasked * 4.0) << p.name;
+        EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
+                  "mov,mp4,m4a,3gp,3g2,mj2");
+
+        ASSERT_TRUE(run.lastFrame.has_value());
+        const double expected = enctext::getTotalFrames(*run.seconds, p.fps);
+        EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
+        EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
+    } else {
+        EXPECT_TRUE(testmedia::stream(probed, "video").isEmpty());
+        EXPECT_EQ(audio.value("codec_name").toString(), p.form);
+        EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
+                  QString(p.form) == "mp3" ? "mp3" : "aac");
+        EXPECT_FALSE(run.lastFrame.has_value()) << "no frame count in audio progress";
+        ASSERT_TRUE(run.lastTime.has_value());
+        EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, EncoderPresetTest, ::testing::ValuesIn(kPresets),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EncoderConversion, MP4IndexStandsBeforeTheMediaData) {
+    const QString out = workPath("faststart.mp4");
+    const Conversion run =
+        convert(videoArgs(mpeg1Clip(), "128", "2", "44100", "800", "25", "320*240", out));
+    ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray data = f.readAll();
+    const qsizetype moov = data.indexOf("moov");
+    const qsizetype mdat = data.indexOf("mdat");
+    ASSERT_GE(moov, 0);
+    ASSERT_GE(mdat, 0);
+    EXPECT_LT(moov, mdat);
+}
+
+// Blanks, quotes, '#', non-ASCII letters and the application's own marks in a file name.
+TEST(EncoderConversion, UnusualFileNamesWorkAndAppearAsPlainText) {
+    const QString dir = workPath("dossier été #2");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString in = dir + "/in 'quoted' \"clip\" frame=7 Duration: 9 ü.mpg";
+    ASSERT_TRUE(QFile::copy(mpeg1Clip(), in));
+    const QString out = dir + "/out 'x' time=3 ä.mp3";
+
+    const Conversion run = convert(audioArgs(in, "mp3", "128", "2", "44100", out));
+    ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+    EXPECT_TRUE(QFileInfo(out).size() > 0);
+    for (const char c : run.raw)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << run.raw.constData();
+    // UTF-8 letters take two bytes, each shown as '?'.
+    EXPECT_TRUE(
+        run.raw.contains("dossier ??t?? ?2/in 'quoted' \"clip\" frame?7 Duration? 9 ??.mpg"))
+        << run.raw.constData();
+    ASSERT_TRUE(run.seconds.has_value());
+    EXPECT_EQ(*run.seconds, 2);
+    ASSERT_TRUE(run.lastTime.has_value());
+    EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
+
+    const Probe listed = probe(in);
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_TRUE(listed.listed) << listed.raw.constData();
+    EXPECT_EQ(listed.seconds, 2);
+}
+
+// Inputs that cannot give what the output needs: refused, and no output file is left.
+TEST(EncoderConversion, InputWithoutTheNeededStreamFailsWithoutOutput) {
+    const QString soundOnly = testmedia::clip(workPath("sound-only.mpg"), 1.0, 320, 240,
+                                              {"-vn", "-c:a", "mp2", "-f", "mpeg"});
+    const QString pictureOnly = testmedia::clip(workPath("picture-only.mpg"), 1.0, 320, 240,
+                                                {"-an", "-c:v", "mpeg1video", "-f", "mpeg"});
+    ASSERT_FALSE(soundOnly.isEmpty());
+    ASSERT_FALSE(pictureOnly.isEmpty());
+    const QString fifo = workPath("conversion-fifo.mpg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString in;
+        QString out;
+        bool video;
+    } cases[] = {
+        {soundOnly, workPath("no-video.mp4"), true},
+        {pictureOnly, workPath("no-audio.mp3"), false},
+        {pictureOnly, workPath("no-audio.aac"), false},
+        {workPath("missing.mpg"), workPath("missing.mp4"), true},
+        {testmedia::junk(workPath("junk.mpg")), workPath("junk.mp3"), false},
+        {fifo, workPath("fifo.mp3"), false},
+    };
+    for (const auto &c : cases) {
+        const QStringList args =
+            c.video ? videoArgs(c.in, "128", "2", "44100", "800", "25", "320*240", c.out)
+                    : audioArgs(c.in, c.out.section('.', -1), "128", "2", "44100", c.out);
+        const Conversion run = convert(args);
+        EXPECT_TRUE(run.finished);
+        EXPECT_NE(run.exitCode, 0) << c.out.toStdString();
+        EXPECT_FALSE(QFile::exists(c.out)) << c.out.toStdString();
+        EXPECT_FALSE(run.raw.contains("frame=")) << run.raw.constData();
+    }
+}
+
+// The real tool's success alone is not enough: what it left must hold what was asked for.
+// A stand-in tool that ends well is put first in PATH.
+TEST(EncoderConversion, ToolSuccessWithoutTheAskedOutputIsAFailure) {
+    const QString soundOnlyMp4 = testmedia::clip(workPath("sound-only.mp4"), 1.0, 320, 240,
+                                                 {"-vn", "-c:a", "aac", "-f", "mp4"});
+    ASSERT_FALSE(soundOnlyMp4.isEmpty());
+    const QString bin = workPath("fake-bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const struct {
+        const char *name;
+        QString script; // run with the output, without "file:", as $out
+    } cases[] = {
+        {"writes nothing", ""},
+        {"writes an empty file", ": > \"$out\""},
+        {"writes sound only", "/bin/cp '" + soundOnlyMp4 + "' \"$out\""},
+    };
+    for (const auto &c : cases) {
+        QFile tool(bin + "/ffmpeg");
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tool.write(
+            ("#!/bin/sh\nfor a; do out=$a; done\nout=${out#file:}\n" + c.script + "\nexit 0\n")
+                .toUtf8());
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", bin + ":" + env.value("PATH"));
+        const QString out = workPath("fake.mp4");
+        QFile::remove(out);
+        const Conversion run = convert(
+            videoArgs(mpeg1Clip(), "128", "2", "44100", "800", "25", "320*240", out), {}, env);
+        EXPECT_TRUE(run.finished) << c.name;
+        EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.raw.constData();
+        EXPECT_TRUE(run.raw.endsWith('\n'));
+        EXPECT_FALSE(QFileInfo::exists(out) && QFileInfo(out).size() == 0) << "empty file left";
+    }
+}
+
+TEST(EncoderConversion, VideoInputWithoutSoundGivesVideoOnlyMP4) {
+    const QString in = testmedia::clip(workPath("silent.mpg"), 1.0, 320, 240,
+                                       {"-an", "-c:v", "mpeg1video", "-f", "mpeg"});
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = workPath("silent.mp4");
+    const Conversion run = convert(videoArgs(in, "128", "2", "44100", "800", "25", "320*240", out));
+    ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+    const QJsonObject probed = testmedia::probe(out);
+    EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
+    EXPECT_TRUE(testmedia::stream(probed, "audio").isEmpty());
+}
+
+TEST(EncoderConversion, StopRequestLeavesAPlayablePartialFile) {
+    const QString in = longClip();
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = workPath("stopped.mp4");
+    bool sent = false;
+    const Conversion run = convert(videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", out),
+                                   [&sent](QProcess &p, const Conversion &r) {
+                                       if (!sent && r.lastFrame) {
+                                           p.terminate(); // SIGTERM
+                                           sent = true;
+                                       }
+                                   });
+    ASSERT_TRUE(sent) << run.raw.constData();
+    EXPECT_TRUE(run.finished);
+    EXPECT_NE(run.exitCode, 0);
+    const QJsonObject probed = testmedia::probe(out);
+    ASSERT_FALSE(probed.isEmpty()) << "the partial file must be readable";
+    EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
+    const double seconds =
+        probed.value("format").toObject().value("duration").toString().toDouble();
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+}
+
+// Killed outright, the encoder cannot stop the real tool itself: the tool must go too.
+// The tool is held stopped meanwhile, so that it cannot die of writing into a pipe nobody
+// reads any more: only being tied to the encoder's life can end it.
+TEST(EncoderConversion, RealToolDoesNotOutliveAKilledEncoder) {
+    const QString in = longClip();
+    ASSERT_FALSE(in.isEmpty());
+    qint64 toolPid = 0;
+    const auto childOf = [](qint64 pid) {
+        QFile f(QString("/proc/%1/task/%1/children").arg(pid));
+        if (!f.open(QIODevice::ReadOnly))
+            return qint64(0);
+        return f.readAll().trimmed().split(' ').value(0).toLongLong();
+    };
+    const Conversion run =
+        convert(videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", workPath("killed.mp4")),
+                [&](QProcess &p, const Conversion &r) {
+                    if (toolPid == 0 && r.lastFrame) {
+                        toolPid = childOf(p.processId());
+                        if (toolPid > 0)
+                            ::kill(static_cast<pid_t>(toolPid), SIGSTOP);
+                        p.kill(); // SIGKILL
+                    }
+                });
+    ASSERT_GT(toolPid, 0) << run.raw.constData();
+    EXPECT_FALSE(run.finished);
+    // Gone, or a zombie waiting to be reaped: either way no longer there.
+    const auto alive = [toolPid] {
+        QFile f(QString("/proc/%1/stat").arg(toolPid));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray stat = f.readAll();
+        return !stat.mid(stat.lastIndexOf(')') + 2, 1).startsWith('Z');
+    };
+    const QDeadlineTimer deadline(5000);
+    while (alive() && !deadline.hasExpired())
+        QThread::msleep(20);
+    const bool outlived = alive();
+    if (outlived)
+        ::kill(static_cast<pid_t>(toolPid), SIGKILL);
+    EXPECT_FALSE(outlived);
+}
+
+} // namespace

@@ -1,0 +1,298 @@
+// The encoder's logic without processes: argument checking and translation, text
+// sanitising, progress lines, and the search for the real tool.
+
+#include "encoder/arguments.h"
+#include "encoder/text.h"
+#include "encoder/tool.h"
+
+#include "engine/encoder_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace tovenc;
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+Args audio(const std::string &codec, const std::string &abr, const std::string &ch,
+           const std::string &rate, const std::string &out) {
+    return {"-i", "in.mpg", "-acodec", codec, "-ab", abr, "-ac", ch, "-ar", rate, "-y", out};
+}
+
+Args video(const std::string &abr, const std::string &ch, const std::string &rate,
+           const std::string &vbr, const std::string &fps, const std::string &size,
+           const std::string &out = "out.mp4") {
+    return {"-i",      "in.mpg", "-acodec", "aac", "-ab", abr, "-ac", ch,   "-ar", rate,
+            "-vcodec", "mpeg4",  "-b",      vbr,   "-r",  fps, "-s",  size, "-y",  out};
+}
+
+std::string joined(const Args &a) {
+    std::string s;
+    for (const auto &x : a)
+        s += (s.empty() ? "" : " ") + x;
+    return s;
+}
+
+TEST(EncoderArguments, TranslatesTheThreeForms) {
+    const struct {
+        Args args;
+        std::string tool; // after the common start, which is checked once below
+    } cases[] = {
+        {video("192", "2", "44100", "1500", "23.97", "320*240"),
+         "-map 0:V:0 -map 0:a:0? -c:v mpeg4 -b:v 1500k -r 23.97 -s 320x240 -c:a aac "
+         "-profile:a aac_low -b:a 192k -ac 2 -ar 44100 -f mp4 -movflags +faststart "
+         "file:out.mp4"},
+        {video("320", "5.1", "48000", "2500", "30", "640*480", "o.MP4"),
+         "-map 0:V:0 -map 0:a:0? -c:v mpeg4 -b:v 2500k -r 30 -s 640x480 -c:a aac "
+         "-profile:a aac_low -b:a 320k -ac 6 -ar 48000 -f mp4 -movflags +faststart file:o.MP4"},
+        {audio("mp3", "192", "2", "44100", "-x.mp3"),
+         "-map 0:a:0 -c:a libmp3lame -b:a 192k -ac 2 -ar 44100 -f mp3 file:-x.mp3"},
+        {audio("aac", "64", "1", "24000", "a.aac"),
+         "-map 0:a:0 -c:a aac -profile:a aac_low -b:a 64k -ac 1 -ar 24000 -f adts file:a.aac"},
+    };
+    const std::string start = "-hide_banner -nostdin -loglevel error -nostats -progress pipe:3 "
+                              "-stats_period 0.25 -y -i file:in.mpg ";
+    for (const auto &c : cases) {
+        const auto parsed = parseArguments(c.args);
+        ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << joined(c.args);
+        EXPECT_EQ(joined(toolArguments(std::get<Job>(parsed))), start + c.tool);
+    }
+    const auto probe = parseArguments({"-i", "x.mpg"});
+    ASSERT_TRUE(std::holds_alternative<Job>(probe));
+    EXPECT_EQ(std::get<Job>(probe).mode, Mode::Probe);
+}
+
+TEST(EncoderArguments, RefusesMalformedListsAndBadValuesWithOneLine) {
+    const Args cases[] = {
+        // Counts and literals.
+        {},
+        {"-i"},
+        {"-i", "a", "b"},
+        {"-o", "x.mpg"},
+        {"-i", "in.mpg", "-acodec", "mp3", "-ab", "192", "-ac", "2", "-ar", "44100", "-n", "o.mp3"},
+        audio("vorbis", "192", "2", "44100", "o.ogg"),
+        {"-i", "in.mpg", "-acodec", "mp3", "-ab", "1", "-ac", "2", "-ar", "1", "-y", "o", "x"},
+        [] {
+            Args a = video("192", "2", "44100", "1500", "25", "320*240");
+            a[3] = "mp3";
+            return a;
+        }(),
+        [] {
+            Args a = video("192", "2", "44100", "1500", "25", "320*240");
+            a[11] = "xvid";
+            return a;
+        }(),
+        [] {
+            Args a = video("192", "2", "44100", "1500", "25", "320*240");
+            a[12] = "-vb";
+            return a;
+        }(),
+        // Empty names.
+        {"-i", ""},
+        audio("mp3", "192", "2", "44100", ""),
+        // Bitrates.
+        audio("mp3", "0", "2", "44100", "o.mp3"),
+        audio("mp3", "-192", "2", "44100", "o.mp3"),
+        audio("mp3", "19.2", "2", "44100", "o.mp3"),
+        audio("mp3", "192k", "2", "44100", "o.mp3"),
+        audio("mp3", "", "2", "44100", "o.mp3"),
+        audio("mp3", "99999999999999999999", "2", "44100", "o.mp3"),
+        video("192", "2", "44100", "0", "25", "320*240"),
+        // Channels: MP3 holds two, AAC eight.
+        audio("mp3", "192", "5.1", "44100", "o.mp3"),
+        audio("mp3", "192", "3", "44100", "o.mp3"),
+        audio("aac", "192", "9", "44100", "o.aac"),
+        audio("aac", "192", "0", "44100", "o.aac"),
+        audio("aac", "192", "7.1", "44100", "o.aac"),
+        audio("aac", "192", "2(Stereo)", "44100", "o.aac"),
+        // Sample rates the format cannot signal.
+        audio("mp3", "192", "2", "96000", "o.mp3"),
+        audio("aac", "192", "2", "12345", "o.aac"),
+        audio("aac", "192", "2", "0", "o.aac"),
+        // Frame rates.
+        video("192", "2", "44100", "1500", "0", "320*240"),
+        video("192", "2", "44100", "1500", "0.000", "320*240"),
+        video("192", "2", "44100", "1500", "-25", "320*240"),
+        video("192", "2", "44100", "1500", "25fps", "320*240"),
+        video("192", "2", "44100", "1500", "30000/1001", "320*240"),
+        video("192", "2", "44100", "1500", "25.", "320*240"),
+        video("192", "2", "44100", "1500", "23.9761", "320*240"),
+        video("192", "2", "44100", "1500", "99999", "320*240"),
+        // Sizes.
+        video("192", "2", "44100", "1500", "25", "1*2*3"),
+        video("192", "2", "44100", "1500", "25", "0*0"),
+        video("192", "2", "44100", "1500", "25", "320*0"),
+        video("192", "2", "44100", "1500", "25", "320x240"),
+        video("192", "2", "44100", "1500", "25", "320*"),
+        video("192", "2", "44100", "1500", "25", "*240"),
+        video("192", "2", "44100", "1500", "25", "+320*240"),
+        video("192", "2", "44100", "1500", "25", "320*240 "),
+        video("192", "2", "44100", "1500", "25", "8192*240"),
+        video("192", "2", "44100", "1500", "25", "99999999999*2"),
+        // Output names that do not fit the form.
+        audio("mp3", "192", "2", "44100", "o.aac"),
+        audio("aac", "192", "2", "44100", "o.mp3"),
+        audio("aac", "192", "2", "44100", "mp3"),
+        video("192", "2", "44100", "1500", "25", "320*240", "o.mp3"),
+        video("192", "2", "44100", "1500", "25", "320*240", "o.mp4.part"),
+    };
+    for (const Args &args : cases) {
+        const auto parsed = parseArguments(args);
+        ASSERT_TRUE(std::holds_alternative<ArgumentError>(parsed)) << joined(args);
+        const std::string &message = std::get<ArgumentError>(parsed).message;
+        EXPECT_FALSE(message.empty());
+        EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+        for (const char c : message)
+            EXPECT_TRUE(c >= 0x20 && c < 0x7f) << message;
+    }
+}
+
+TEST(EncoderArguments, AcceptsTheValuesUsersMayType) {
+    const Args cases[] = {
+        video("64", "1", "24000", "512", "20", "320*240"),
+        video("192", "2", "44100", "1500", "29.970", "321*241"),
+        video("192", "8", "96000", "1500", "0.5", "1*2"),
+        video("0192", "02", "44100", "01500", "025", "0320*0240"),
+        video("192", "2", "44100", "1500", "25", "8191*8191"),
+        audio("mp3", "320", "1", "8000", "o.Mp3"),
+        audio("aac", "96", "5.1", "7350", "dir.mp3/o.aac"),
+    };
+    for (const Args &args : cases)
+        EXPECT_TRUE(std::holds_alternative<Job>(parseArguments(args))) << joined(args);
+}
+
+TEST(EncoderText, SanitizingKeepsOnlyPlainAsciiWithoutTheReadersMarks) {
+    const struct {
+        std::string in;
+        std::string out;
+        std::string reason; // sanitizeReason
+    } cases[] = {
+        {"plain name.mpg", "plain name.mpg", "plain name.mpg"},
+        {"caf\xc3\xa9 #1", "caf?? ?1", "caf?? ?1"},
+        {"a\nb\rc\td", "a?b?c?d", "a?b?c?d"},
+        {std::string("nul\0x", 5), "nul?x", "nul?x"},
+        {"frame=1 time=2 Duration: 3", "frame?1 time?2 Duration? 3", "frame?1 time?2 Duration? 3"},
+        {"(x) [y]", "(x) [y]", "?x? [y]"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sanitize(c.in), c.out);
+        EXPECT_EQ(sanitizeReason(c.in), c.reason);
+    }
+}
+
+TEST(EncoderText, LinesSplitAtEitherLineEndAndNeverGrowWithoutBound) {
+    LineSplitter s(8);
+    EXPECT_EQ(s.feed("one\ntw"), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(s.feed("o\r\n\nthree"), (std::vector<std::string>{"two"}));
+    EXPECT_EQ(s.feed("12345"), (std::vector<std::string>{"three123"}));
+    EXPECT_EQ(s.finish(), std::optional<std::string>("45"));
+    EXPECT_EQ(s.finish(), std::nullopt);
+}
+
+// Blocks as the real tool writes them, split anywhere; the lines read back with the
+// application's rules.
+TEST(EncoderText, ProgressBlocksBecomeLinesTheApplicationReads) {
+    const std::string blocks = "frame=0\nfps=0.00\nstream_0_0_q=0.0\nbitrate=N/A\n"
+                               "total_size=N/A\nout_time_us=N/A\nout_time_ms=N/A\n"
+                               "out_time=N/A\ndup_frames=0\ndrop_frames=0\nspeed=N/A\n"
+                               "progress=continue\n"
+                               "frame=750\nfps=0.00\nstream_0_0_q=2.0\nstream_0_1_q=7.0\n"
+                               "bitrate= 539.8kbits/s\ntotal_size=2024448\n"
+                               "out_time_us=30000000\nout_time_ms=30000000\n"
+                               "out_time=00:00:30.000000\ndup_frames=0\ndrop_frames=0\n"
+                               "speed=21.4x\nprogress=end\n";
+    ProgressParser parser;
+    std::vector<ProgressBlock> got;
+    for (std::size_t at = 0; at < blocks.size(); at += 7) {
+        for (auto &b : parser.feed(std::string_view(blocks).substr(at, 7)))
+            got.push_back(b);
+    }
+    ASSERT_EQ(got.size(), 2U);
+    EXPECT_FALSE(got[0].end);
+    EXPECT_TRUE(got[1].end);
+
+    const std::string first = progressLine(got[0], true);
+    const std::string last = progressLine(got[1], true);
+    EXPECT_EQ(last, "frame=  750 q=2.0 size=    1977kB time=30.00 bitrate= 539.8kbits/s "
+                    "speed=21.4x");
+    EXPECT_EQ(enctext::frameField(QByteArray::fromStdString(first)), 0.0);
+    EXPECT_EQ(enctext::frameField(QByteArray::fromStdString(last)), 750.0);
+    EXPECT_EQ(enctext::timeField(QByteArray::fromStdString(first)), 0.0);
+    EXPECT_EQ(enctext::timeField(QByteArray::fromStdString(last)), 30.0);
+
+    ProgressBlock audioBlock;
+    audioBlock.totalSize = 65536;
+    audioBlock.outTimeUs = 49'364'000;
+    audioBlock.bitrateKbps = 128.0;
+    const std::string audio = progressLine(audioBlock, false);
+    EXPECT_EQ(audio, "size=      64kB time=49.36 bitrate= 128.0kbits/s speed=N/A");
+    EXPECT_EQ(enctext::frameField(QByteArray::fromStdString(audio)), std::nullopt);
+    EXPECT_NEAR(*enctext::timeField(QByteArray::fromStdString(audio)), 49.36, 1e-9);
+
+    // Before the first packet the time may be negative: never shown as such.
+    audioBlock.outTimeUs = -40000;
+    EXPECT_EQ(enctext::timeField(QByteArray::fromStdString(progressLine(audioBlock, false))), 0.0);
+}
+
+TEST(EncoderText, DurationsAreWrittenAsFfmpegDoes) {
+    const struct {
+        std::int64_t us;
+        const char *text;
+    } cases[] = {
+        {0, "00:00:00.00"},
+        {2'005'000, "00:00:02.01"},
+        {2'004'999, "00:00:02.00"},
+        {90'500'000, "00:01:30.50"},
+        {3'599'995'000, "01:00:00.00"},
+        {360'000'000'000, "100:00:00.00"},
+        {-1, "N/A"},
+        {INT64_MIN, "N/A"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatDuration(c.us), c.text) << c.us;
+}
+
+TEST(EncoderTool, SearchSkipsThisProgramAndWhatCannotRun) {
+    QTemporaryDir dir;
+    const QString self = dir.filePath("self/ffmpeg");
+    const auto makeProgram = [](const QString &path, bool executable) {
+        QDir().mkpath(path.section('/', 0, -2));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(executable ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+    };
+    makeProgram(self, true);
+    makeProgram(dir.filePath("plain/ffmpeg"), false);
+    makeProgram(dir.filePath("real/ffmpeg"), true);
+    QDir().mkpath(dir.filePath("link"));
+    QFile::link(self, dir.filePath("link/ffmpeg"));
+    QDir().mkpath(dir.filePath("folder/ffmpeg"));
+
+    const auto in = [&dir](const QString &sub) {
+        return dir.filePath(sub).toStdString();
+    };
+    const struct {
+        std::string path;
+        std::optional<std::string> found;
+    } cases[] = {
+        {in("self") + ":" + in("real"), in("real") + "/ffmpeg"},
+        {in("link") + "::" + in("plain") + ":" + in("folder") + ":" + in("real") + "/",
+         in("real") + "/ffmpeg"},
+        {in("self") + ":" + in("link"), std::nullopt},
+        {"", std::nullopt},
+        {in("missing"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(findRealTool(c.path.c_str(), self.toStdString()), c.found) << c.path;
+}
+
+} // namespace

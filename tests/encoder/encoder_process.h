@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Runs the built encoder and reads its text the way the application does: with the
+// rules of engine/encoder_text.h, one chunk at a time as it arrives.
+namespace enctest {
+
+struct Conversion {
+    int exitCode = -1;
+    bool finished = false; // ended by itself (not crashed) before the deadline
+    QByteArray raw;        // every byte written, unchanged
+    // From the description, once two '#' have arrived.
+    std::optional<int> seconds;
+    QByteArray durationWord;
+    // From the last chunk holding a "frame=" / "time=" marker.
+    std::optional<double> lastFrame;
+    std::optional<double> lastTime;
+    int progressChunks = 0;
+    bool progressBeforeDescription = false;
+};
+
+// Called after each chunk was read; it may e.g. signal the process.
+using ChunkHook = std::function<void(QProcess &, const Conversion &)>;
+
+// stdout and stderr merged through one channel, as the application reads a conversion.
+Conversion convert(const QStringList &args, const ChunkHook &hook = {},
+                   const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                   int deadlineMs = 120000);
+
+struct Probe {
+    int exitCode = -1;
+    QByteArray raw;
+    bool refused = false;
+    bool listed = false;
+    std::optional<int> seconds;
+};
+
+// stderr only, decided as the application's probe reader decides.
+Probe probe(const QString &path);
+
+// The application's argument lists.
+QStringList videoArgs(const QString &in, const QString &abr, const QString &channels,
+                      const QString &rate, const QString &vbr, const QString &fps,
+                      const QString &size, const QString &out);
+QStringList audioArgs(const QString &in, const QString &codec, const QString &abr,
+                      const QString &channels, const QString &rate, const QString &out);
+
+// A folder for the media of this test process, removed at its end.
+QString workPath(const QString &name);
+
+// Shared inputs, made on first use: an MPEG-1 program stream with MP2 sound and an MPEG-2
+// one with 5.1 AC-3 sound (as testmedia's, 2 s at 320x240, with a slightly noisy
+// picture); a 20 s 640x480 MPEG-1 clip for stopping a conversion.
+QString mpeg1Clip();
+QString surroundClip();
+QString longClip();
+
+} // namespace enctest
