@@ -1,0 +1,138 @@
+// The window as it opens: title, buttons, and the settings brought back from the preferences.
+#include "window_fixture.h"
+
+#include "app/MyDocument.h"
+#include "platform/Preferences.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+// What one option control shows: its text, its slider tick (-1 for a popup), and whether
+// the user can change it.
+struct Shown {
+    QString text;
+    int tick;
+    bool enabled;
+
+    bool operator==(const Shown &) const = default;
+};
+
+void PrintTo(const Shown &s, std::ostream *os) {
+    *os << '"' << s.text.toStdString() << "\" tick " << s.tick
+        << (s.enabled ? " enabled" : " disabled");
+}
+
+Shown popup(const QComboBox *c) {
+    return {c->currentText(), -1, c->isEnabled()};
+}
+
+Shown slider(const QSlider *s, const QLineEdit *field) {
+    return {field->text(), s->value(), s->isEnabled()};
+}
+
+// The six option controls in the order audio bitrate, channels, sample rate, video bitrate,
+// frame rate, frame size.
+std::vector<Shown> optionControls(const oak_winctrl &w) {
+    return {slider(w.slider_abitrate, w.text_abitrate),
+            popup(w.button_channel),
+            slider(w.slider_asrate, w.text_asrate),
+            slider(w.slider_vbitrate, w.text_vbitrate),
+            popup(w.button_fps),
+            popup(w.button_size)};
+}
+
+class StartupTest : public WindowTest {};
+
+const std::vector<Shown> commendShown{{"192", 3, false},   {"2(Stereo)", -1, false},
+                                      {"44100", 2, false}, {"1500", 2, false},
+                                      {"25", -1, false},   {"320*240", -1, false}};
+
+TEST_F(StartupTest, TitleIsTovalineWhateverTheDocumentIsCalled) {
+    EXPECT_EQ(makeWindow().windowTitle(), "Tovaline");
+    for (const QString name : {"", "Untitled", "Untitled 2", "/tmp/clip.mpg"})
+        EXPECT_EQ(oak_winctrl::windowTitleForDocumentDisplayName(name), "Tovaline")
+            << name.toStdString();
+
+    MyDocument document;
+    document.makeWindowControllers();
+    ASSERT_NE(document.mainwinctrl, nullptr);
+    EXPECT_EQ(document.mainwinctrl->windowTitle(), "Tovaline");
+}
+
+TEST_F(StartupTest, FirstStartShowsTheCommendPresetDisabledAndTheDefaultFolder) {
+    oak_winctrl &w = makeWindow();
+    EXPECT_EQ(w.button_setting->currentIndex(), 2);
+    EXPECT_EQ(w.button_setting->currentText(), "iPod Video Commend Quality");
+    EXPECT_EQ(optionControls(w), commendShown);
+
+    const QString folder = QDir::homePath() + "/Converted Files/";
+    EXPECT_EQ(w.text_save->text(), folder);
+    EXPECT_TRUE(QDir(folder).exists());
+
+    EXPECT_TRUE(w.mediaFiles.isEmpty());
+    EXPECT_EQ(w.indicator->minimum(), 0);
+    EXPECT_EQ(w.indicator->maximum(), 10000);
+    EXPECT_EQ(w.indicator->value(), 0);
+}
+
+// An audio preset shows its own remembered values for the audio options and nothing for the
+// video ones, which cannot be changed.
+TEST_F(StartupTest, RestoresAnAudioPresetWithItsOwnValuesAndNoVideoOptions) {
+    const struct {
+        QString title;
+        QString key;
+        int index;
+    } cases[] = {{"AAC - Advanced Audio Codeing (*.aac)", "customAAC", 7},
+                 {"MP3 - MPEG Layer - 3 Audio(*.mp3)", "customMP3", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Preferences &store = Preferences::standardUserDefaults();
+        store.removeAllStoredValues();
+        store.setObject(c.title, "setting");
+        store.setObject(QStringList{"64", "1(Mono)", "22050", "2500", "30", "640*480"}, c.key);
+
+        oak_winctrl &w = makeWindow();
+        EXPECT_EQ(w.button_setting->currentIndex(), c.index);
+        const std::vector<Shown> expected{{"64", 1, true},    {"1(Mono)", -1, true},
+                                          {"22050", 0, true}, {"", 0, false},
+                                          {"", -1, false},    {"", -1, false}};
+        EXPECT_EQ(optionControls(w), expected);
+    }
+}
+
+TEST_F(StartupTest, RestoresTheCustomPresetWithEveryOptionEnabled) {
+    Preferences &store = Preferences::standardUserDefaults();
+    store.setObject("Custom MP4 Video for iPod", "setting");
+    store.setObject(QStringList{"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"},
+                    "customsetting");
+
+    oak_winctrl &w = makeWindow();
+    EXPECT_EQ(w.button_setting->currentIndex(), 5);
+    const std::vector<Shown> expected{{"320", 5, true},   {"5.1(Dolby)", -1, true},
+                                      {"48000", 3, true}, {"2500", 4, true},
+                                      {"30", -1, true},   {"640*480", -1, true}};
+    EXPECT_EQ(optionControls(w), expected);
+}
+
+// A preference file damaged or edited by hand must not leave the window without a preset.
+TEST_F(StartupTest, DamagedStoredPresetOpensWithTheCommendPreset) {
+    const QVariant damaged[] = {QString("Nonsense"), QString(""),
+                                QString("ipod video commend quality"),
+                                QString("Custom MP4 Video for iPod "), QVariant(42)};
+    for (const QVariant &value : damaged) {
+        SCOPED_TRACE(value.toString().toStdString());
+        Preferences::standardUserDefaults().setObject(value, "setting");
+        oak_winctrl &w = makeWindow();
+        EXPECT_EQ(w.button_setting->currentIndex(), 2);
+        EXPECT_EQ(w.button_setting->currentText(), "iPod Video Commend Quality");
+        EXPECT_EQ(optionControls(w), commendShown);
+    }
+}
+
+} // namespace
