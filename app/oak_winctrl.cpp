@@ -229,5 +229,8 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
     }
     event->accept();
     quitLock.reset();
-    emit windowDidClose();
+    if (!closed) {
+        closed = true;
+        emit windowDidClose();
+    }
 }

@@ -199,5 +199,6 @@ private:
     double indicatorValue = 0.0;
     QSet<QProcess *> liveChildren;
     bool closing = false;
+    bool closed = false; // windowDidClose has been said: once per window
     std::unique_ptr<QEventLoopLocker> quitLock;
 };

@@ -21,5 +21,5 @@ void oak_winctrl::establishArguments() {
 }
 
 QString oak_winctrl::appendPath(const QString &path, const QString &suffix) const {
-    return ::appendPath(path, suffix, udefault->objectForKey(prefkeys::Path).toString());
+    return ::appendPath(path, suffix, outputFolder());
 }

@@ -80,3 +80,13 @@ QStringList SettingsModel::customList(const QString &key) const {
     }
     return dict.value(key, defaultValueList()).toStringList();
 }
+
+QString SettingsModel::outputFolder() const {
+    const QVariant stored = udefault ? udefault->objectForKey(prefkeys::Path) : QVariant();
+    QString folder = stored.metaType().id() == QMetaType::QString ? stored.toString() : QString();
+    if (!folder.startsWith('/'))
+        folder = dict.value(prefkeys::Path).toString();
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder;
+}

@@ -61,6 +61,11 @@ public:
     void initCustomOptionValues();
     void deallocCustomOptionValues();
 
+    // The stored output folder, always ending in "/". A value that is no folder path (an
+    // empty or damaged preference) answers the default folder, so no output is ever written
+    // relative to wherever the application happens to run.
+    QString outputFolder() const;
+
     // A stored custom list; anything but a list of six texts (a preference file damaged
     // or edited by hand) answers the registered default, so no one indexes past its end.
     QStringList customList(const QString &key) const;

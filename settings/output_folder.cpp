@@ -24,7 +24,7 @@ void oak_winctrl::saveFile() {
 }
 
 void oak_winctrl::initSavePathAndSetting() {
-    text_save->setText(udefault->objectForKey(prefkeys::Path).toString());
+    text_save->setText(outputFolder());
     button_setting->setCurrentIndex(getIndex(storedPreset(*udefault, schedule), schedule));
 }
 

@@ -58,3 +58,18 @@ TEST_F(WindowTest, ApplicationStartsAndQuitsCleanlyOnSigterm) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WindowTest, WindowSaysItClosedOnlyOnce) {
+    oak_winctrl &w = makeWindow();
+    w.show();
+    int closes = 0;
+    QObject::connect(&w, &oak_winctrl::windowDidClose, [&] { ++closes; });
+    w.close();
+    w.show();
+    w.close();
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace

@@ -107,4 +107,23 @@ TEST_F(SettingsModelTest, DamagedStoredListsAnswerTheirDefaults) {
     EXPECT_EQ(m.dictionary_1.value(presets::MP3), defaults);
 }
 
+TEST_F(SettingsModelTest, OutputFolderIsAlwaysAnAbsoluteFolderPath) {
+    Preferences store(iniFile());
+    const SettingsModel m = build(store);
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant(), "/home/me/Converted Files/"},
+        {QString("/media/player/"), "/media/player/"},
+        {QString("/"), "/"},
+        {QString("/media/player"), "/media/player/"}, // edited by hand: still inside it
+        {QString(""), "/home/me/Converted Files/"},
+        {QString("relative/dir/"), "/home/me/Converted Files/"},
+        {QStringList{"/a/", "/b/"}, "/home/me/Converted Files/"},
+    };
+    for (const auto &[stored, folder] : cases) {
+        if (stored.isValid())
+            store.setObject(stored, "path");
+        EXPECT_EQ(m.outputFolder(), folder) << stored.toString().toStdString();
+    }
+}
+
 } // namespace
