@@ -31,11 +31,6 @@ protected:
         ASSERT_FALSE(clip.isEmpty());
     }
 
-    void choosePreset(const QString &title) {
-        window->button_setting->setCurrentIndex(window->button_setting->findText(title));
-        window->getScheduleSettings();
-    }
-
     // Converts the listed files and answers the single output the run wrote.
     QString convert() {
         highestBar = 0;

@@ -11,13 +11,6 @@
 
 namespace {
 
-QStringList items(const QComboBox *popup) {
-    QStringList titles;
-    for (int i = 0; i < popup->count(); ++i)
-        titles << popup->itemText(i);
-    return titles;
-}
-
 class OptionsTest : public WindowTest {
 protected:
     oak_winctrl *w = nullptr;
@@ -25,10 +18,6 @@ protected:
         WindowTest::SetUp();
         w = &makeWindow();
         choosePreset(presets::CustomMP4);
-    }
-    void choosePreset(const QString &title) {
-        w->button_setting->setCurrentIndex(w->button_setting->findText(title));
-        w->getScheduleSettings();
     }
     // Chooses "Custom Size" and answers the dialog that opens: types the text, then runs
     // `answer` (which presses a button or closes the dialog). Also tells whether the field
@@ -105,15 +94,16 @@ TEST_F(OptionsTest, WhatTheWindowShowsIsWhatTheNextFileGets) {
 
 TEST_F(OptionsTest, AcceptedSizesAreInsertedNewestFirst) {
     EXPECT_TRUE(customSize("400*300", [this] { accept(); }));
-    EXPECT_EQ(items(w->button_size), QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+    EXPECT_EQ(popupItems(w->button_size),
+              QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
     EXPECT_EQ(w->button_size->currentText(), "400*300");
     EXPECT_TRUE(customSize("800*600", [this] { accept(); }));
-    EXPECT_EQ(items(w->button_size),
+    EXPECT_EQ(popupItems(w->button_size),
               QStringList({"Custom Size", "800*600", "400*300", "320*240", "640*480"}));
     EXPECT_EQ(w->button_size->currentText(), "800*600");
     // Accepting one the popup holds moves it up instead of listing it twice.
     customSize("400*300", [this] { accept(); });
-    EXPECT_EQ(items(w->button_size),
+    EXPECT_EQ(popupItems(w->button_size),
               QStringList({"Custom Size", "400*300", "800*600", "320*240", "640*480"}));
     EXPECT_EQ(w->button_size->currentText(), "400*300");
     EXPECT_EQ(w->newFrameSize, "400*300");
@@ -127,7 +117,7 @@ TEST_F(OptionsTest, AcceptedSizesAreInsertedNewestFirst) {
 
 TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
     customSize("400*300", [this] { accept(); });
-    const QStringList before = items(w->button_size);
+    const QStringList before = popupItems(w->button_size);
     const std::pair<const char *, std::function<void()>> answers[] = {
         {"400x300",
          [this] {
@@ -177,7 +167,7 @@ TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
     for (const auto &[text, answer] : answers) {
         EXPECT_TRUE(customSize(text, answer)) << "the field was not empty before " << text;
         EXPECT_EQ(w->button_size->currentText(), "320*240") << text;
-        EXPECT_EQ(items(w->button_size), before) << text;
+        EXPECT_EQ(popupItems(w->button_size), before) << text;
         EXPECT_TRUE(w->text_customesize->text().isEmpty());
     }
 }
@@ -217,7 +207,8 @@ TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {
     EXPECT_EQ(w->button_fps->findText(""), -1);
     EXPECT_EQ(w->button_size->currentText(), "320*240");
     EXPECT_TRUE(w->button_size->isEnabled());
-    EXPECT_EQ(items(w->button_size), QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+    EXPECT_EQ(popupItems(w->button_size),
+              QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
 }
 
 } // namespace

@@ -13,13 +13,6 @@
 
 namespace {
 
-QStringList items(const QComboBox *popup) {
-    QStringList titles;
-    for (int i = 0; i < popup->count(); ++i)
-        titles << popup->itemText(i);
-    return titles;
-}
-
 // The custom preset's list as stored by an earlier run: unlike any fixed preset.
 const QStringList StoredCustom{"256", "1(Mono)", "48000", "2000", "23.97", "640*480"};
 
@@ -31,30 +24,7 @@ protected:
         makeWindow();
     }
 
-    // A new window once the children of the last one (probes that end by themselves) are gone.
-    void freshWindow() {
-        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
-        makeWindow();
-    }
-
-    // As the user does it: pick the item, the popup sends its action.
-    void choose(const QString &title) {
-        const int index = window->button_setting->findText(title);
-        ASSERT_GE(index, 0);
-        window->button_setting->setCurrentIndex(index);
-        emit window->button_setting->activated(index);
-    }
-
     int tick(QSlider *slider) const { return slider->value() / window->getIncrease(slider); }
-
-    void list(const QList<std::pair<QString, QString>> &files) {
-        QStringList paths;
-        for (const auto &[name, script] : files)
-            paths << mediaFile(name, QString(), script);
-        addFiles(paths);
-        ASSERT_TRUE(waitForProbes());
-        ASSERT_EQ(window->mediaFiles.size(), paths.size());
-    }
 
     int conversions() const {
         int count = 0;
@@ -104,7 +74,7 @@ TEST_F(PresetTest, EachPresetShowsItsValuesWithItsEnablingRules) {
     oak_winctrl &w = *window;
     for (const Shown &c : cases) {
         SCOPED_TRACE(c.preset.toStdString());
-        choose(c.preset);
+        choosePreset(c.preset);
         const QList<bool> enabled{w.button_channel->isEnabled(), w.button_fps->isEnabled(),
                                   w.button_size->isEnabled(),    w.slider_abitrate->isEnabled(),
                                   w.slider_asrate->isEnabled(),  w.slider_vbitrate->isEnabled()};
@@ -126,8 +96,8 @@ TEST_F(PresetTest, EachPresetShowsItsValuesWithItsEnablingRules) {
 
 TEST_F(PresetTest, TheBlankItemsOfAnAudioPresetCannotBeChosenAndGoWithIt) {
     oak_winctrl &w = *window;
-    choose(presets::MP3);
-    choose(presets::AAC);
+    choosePreset(presets::MP3);
+    choosePreset(presets::AAC);
     for (QComboBox *popup : {w.button_fps, w.button_size}) {
         // One blank item however often an audio preset is chosen; shown, not choosable.
         EXPECT_EQ(popup->findText(QString()), popup->currentIndex());
@@ -138,15 +108,15 @@ TEST_F(PresetTest, TheBlankItemsOfAnAudioPresetCannotBeChosenAndGoWithIt) {
         EXPECT_FALSE(flags & (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     }
 
-    choose(presets::CustomMP4);
-    EXPECT_EQ(items(w.button_fps), w.fps);
-    EXPECT_EQ(items(w.button_size), w.SettingsModel::size);
+    choosePreset(presets::CustomMP4);
+    EXPECT_EQ(popupItems(w.button_fps), w.fps);
+    EXPECT_EQ(popupItems(w.button_size), w.SettingsModel::size);
     EXPECT_EQ(w.button_fps->currentText(), "23.97");
     EXPECT_EQ(w.button_size->currentText(), "640*480");
 }
 
 TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {
-    list({{"a.mpg", "touch\nsleep 300\nexit 0\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
+    listFiles({{"a.mpg", "touch\nsleep 300\nexit 0\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
     EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "mp4", "mp4"}));
     window->button_encode->click();
     ASSERT_TRUE(waitFor([&] {
@@ -154,7 +124,7 @@ TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {
                window->taskOrder == 1;
     }));
 
-    choose(presets::AAC);
+    choosePreset(presets::AAC);
     EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "aac", "aac"}));
     ASSERT_TRUE(waitForRunEnd());
     QStringList suffixes;
@@ -165,7 +135,7 @@ TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {
     EXPECT_EQ(suffixes, QStringList({"mp4", "aac", "aac"}));
 
     // Between runs every listed file takes it.
-    choose(presets::MP3);
+    choosePreset(presets::MP3);
     EXPECT_EQ(column("targetFormat"), QStringList({"mp3", "mp3", "mp3"}));
     EXPECT_TRUE(alerts.empty());
 }
@@ -177,8 +147,8 @@ TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
         freshWindow();
         alerts.clear();
         QFile::remove(encoderLog);
-        choose(presets::MP3);
-        list({{"a.mpg", "touch\nhang\n"}, {"b.mp3", ""}, {"c.mpg", ""}});
+        choosePreset(presets::MP3);
+        listFiles({{"a.mpg", "touch\nhang\n"}, {"b.mp3", ""}, {"c.mpg", ""}});
         if (when != When::Idle)
             window->button_encode->click();
         // JustLaunched: no event handled since the launch, the child's start not yet reported.
@@ -194,7 +164,7 @@ TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
             runOverWhileAlertOpen = waitFor([&] { return window->beNotRunning == 1; }, 5000);
         };
 
-        choose(presets::Highest);
+        choosePreset(presets::Highest);
         onAlert = nullptr;
 
         ASSERT_EQ(alerts.size(), 1u);

@@ -26,24 +26,9 @@ protected:
         makeWindow();
     }
 
-    // A new window once the children of the last one (probes that end by themselves) are gone.
-    void freshWindow() {
-        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
-        makeWindow();
-    }
-
-    void choose(const QString &preset) {
-        window->button_setting->setCurrentIndex(window->button_setting->findText(preset));
-        window->getScheduleSettings();
-    }
-
     // Lists files with their conversion scripts and starts the run.
     void run(const QList<std::pair<QString, QString>> &files) {
-        QStringList paths;
-        for (const auto &[name, script] : files)
-            paths << mediaFile(name, QString(), script);
-        addFiles(paths);
-        ASSERT_TRUE(waitForProbes());
+        const QStringList paths = listFiles(files);
         ASSERT_EQ(window->mediaFiles.size(), paths.size());
         window->button_encode->click();
         ASSERT_EQ(window->beNotRunning, 0);
@@ -67,7 +52,7 @@ TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.preset.toStdString());
         freshWindow();
-        choose(c.preset);
+        choosePreset(c.preset);
         run({{"clip.mpg",
               Header + Pause + Streams + Pause + "out " + c.progressLine + "\\r\n" + "hang\n"}});
 

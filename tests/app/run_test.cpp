@@ -58,23 +58,6 @@ protected:
         WindowTest::TearDown();
     }
 
-    // A new window once the children of the last one (probes that end by themselves) are gone.
-    void freshWindow() {
-        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
-        makeWindow();
-    }
-
-    // Lists files, each with its conversion script (empty: a short good conversion).
-    QStringList list(const QList<std::pair<QString, QString>> &files) {
-        QStringList paths;
-        for (const auto &[name, script] : files)
-            paths << mediaFile(name, QString(), script);
-        addFiles(paths);
-        EXPECT_TRUE(waitForProbes());
-        EXPECT_EQ(window->mediaFiles.size(), paths.size());
-        return paths;
-    }
-
     QString output(const QString &base, const QString &suffix = ".mp4") const {
         return outDir + base + Stamp + suffix;
     }
@@ -115,7 +98,7 @@ protected:
 };
 
 TEST_F(RunTest, ConvertsEveryFileInTurn) {
-    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", Slow}, {"c.mpg", Slow}});
+    const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", Slow}, {"c.mpg", Slow}});
     window->button_encode->click();
     EXPECT_EQ(window->beNotRunning, 0);
     EXPECT_FALSE(window->button_encode->isEnabled());
@@ -149,7 +132,7 @@ TEST_F(RunTest, ConvertsEveryFileInTurn) {
 }
 
 TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
-    list({{"a.mpg", ""}, {"b.mpg", "touch\nout frame=    5 q=2.0\\n\nhang\n"}, {"c.mpg", ""}});
+    listFiles({{"a.mpg", ""}, {"b.mpg", "touch\nout frame=    5 q=2.0\\n\nhang\n"}, {"c.mpg", ""}});
     window->button_encode->click();
     ASSERT_TRUE(whileConverting(window->mediaFiles[1]));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(output("b")); }));
@@ -167,7 +150,7 @@ TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
 }
 
 TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
-    list({{"a.mpg", Slow}, {"b.mpg", Slow}});
+    listFiles({{"a.mpg", Slow}, {"b.mpg", Slow}});
     // No event has been handled since the launch: the child is not yet known to be running.
     window->button_encode->click();
     window->button_stop->click();
@@ -179,11 +162,11 @@ TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
 }
 
 TEST_F(RunTest, FailedFilesSayWhyAndTheRunGoesOn) {
-    list({{"a.mpg", "out frame=   10 q=2.0 size=1kB\\rframe=   20 q=2.0 size=2kB\\n\n"
-                    "out [mp4 @ 0x55] Could not write header for output file\\n"
-                    "Conversion failed!\\n\nexit 3\n"},
-          {"b.mpg", "signal 11\n"},
-          {"c.mpg", ""}});
+    listFiles({{"a.mpg", "out frame=   10 q=2.0 size=1kB\\rframe=   20 q=2.0 size=2kB\\n\n"
+                         "out [mp4 @ 0x55] Could not write header for output file\\n"
+                         "Conversion failed!\\n\nexit 3\n"},
+               {"b.mpg", "signal 11\n"},
+               {"c.mpg", ""}});
     window->button_encode->click();
     ASSERT_TRUE(waitForRunEnd());
 
@@ -229,7 +212,7 @@ TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
         SCOPED_TRACE(c.removedRows.size());
         freshWindow();
         QFile::remove(encoderLog);
-        const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
+        const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
         const QList<MediaFilePtr> records = window->mediaFiles;
         window->button_encode->click();
         ASSERT_TRUE(whileConverting(records[0]));
@@ -264,7 +247,7 @@ TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
 }
 
 TEST_F(RunTest, ClearIsRefusedDuringARun) {
-    list({{"a.mpg", "touch\nhang\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
+    listFiles({{"a.mpg", "touch\nhang\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
     const QList<MediaFilePtr> records = window->mediaFiles;
     window->button_encode->click();
     ASSERT_TRUE(whileConverting(records[0]));
@@ -289,7 +272,7 @@ TEST_F(RunTest, AnEncoderThatCannotStartFailsTheFileAndEndsTheRun) {
         SCOPED_TRACE(c.what);
         freshWindow();
         alerts.clear();
-        list({{"a.mpg", ""}, {"b.mpg", ""}});
+        listFiles({{"a.mpg", ""}, {"b.mpg", ""}});
         const qsizetype probes = encoderCalls().size();
         const QString encoder = dir.path() + "/no-encoder";
         QFile::remove(encoder);
@@ -343,7 +326,7 @@ TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
         QList<std::pair<QString, QString>> files;
         for (const QString &name : c.names)
             files.append({name, QString()});
-        list(files);
+        listFiles(files);
 
         EXPECT_EQ(window->isFormatMatch(), c.count);
         window->button_encode->click();
@@ -377,7 +360,7 @@ TEST_F(RunTest, EncodeWithAnEmptyListDoesNothing) {
 
 TEST_F(RunTest, ASecondRunConvertsEveryFileAgain) {
     const QStringList paths =
-        list({{"a.mpg", "out Conversion failed!\\n\nexit 1\n"}, {"b.mpg", ""}});
+        listFiles({{"a.mpg", "out Conversion failed!\\n\nexit 1\n"}, {"b.mpg", ""}});
     window->button_encode->click();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_EQ(statuses(), QStringList({"failed", "finished"}));
@@ -421,7 +404,7 @@ TEST_F(RunTest, TheRunStoresTheCustomValuesOfItsPresetOnce) {
         freshWindow();
         window->button_setting->setCurrentIndex(window->button_setting->findText(c.preset));
         window->getScheduleSettings();
-        list({{"a.mpg", ""}});
+        listFiles({{"a.mpg", ""}});
         window->button_encode->click();
         ASSERT_TRUE(waitForRunEnd());
 
@@ -442,7 +425,7 @@ TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
     window->button_channel->setCurrentText("5.1(Dolby)");
     window->slider_abitrate->setValue(5 * window->getIncrease(window->slider_abitrate));
     window->button_fps->setCurrentText("30");
-    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}});
+    const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}});
 
     window->button_encode->click();
     const QStringList atStart{"320", "5.1(Dolby)", "44100", "1500", "30", "320*240"};
@@ -461,7 +444,7 @@ TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
 }
 
 TEST_F(RunTest, APresetChosenDuringARunAppliesToTheNextFile) {
-    const QStringList paths = list({{"a.mpg", Slow}, {"b.mpg", ""}});
+    const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}});
     window->button_encode->click();
     ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
     window->button_setting->setCurrentIndex(window->button_setting->findText(presets::MP3));

@@ -82,6 +82,37 @@ oak_winctrl &WindowTest::makeWindow() {
     return *window;
 }
 
+oak_winctrl &WindowTest::freshWindow() {
+    if (window) {
+        EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+    }
+    return makeWindow();
+}
+
+void WindowTest::choosePreset(const QString &title) {
+    const int index = window->button_setting->findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    window->button_setting->setCurrentIndex(index);
+    emit window->button_setting->activated(index);
+}
+
+QStringList WindowTest::listFiles(const QList<std::pair<QString, QString>> &files) {
+    QStringList paths;
+    for (const auto &[name, script] : files)
+        paths << mediaFile(name, QString(), script);
+    addFiles(paths);
+    EXPECT_TRUE(waitForProbes());
+    EXPECT_EQ(window->mediaFiles.size(), paths.size());
+    return paths;
+}
+
+QStringList WindowTest::popupItems(const QComboBox *popup) {
+    QStringList titles;
+    for (int i = 0; i < popup->count(); ++i)
+        titles << popup->itemText(i);
+    return titles;
+}
+
 QString WindowTest::mediaFile(const QString &name, const QString &probe, const QString &convert) {
     const QString path = dir.path() + '/' + name;
     QFile(path).open(QIODevice::WriteOnly);

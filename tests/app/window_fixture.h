@@ -2,6 +2,7 @@
 
 #include "app/oak_winctrl.h"
 
+#include <QComboBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -34,6 +35,15 @@ protected:
 
     // A new window (the preferences as they are stored now), using the fake encoder.
     oak_winctrl &makeWindow();
+
+    // A new window once the children of the last one (probes that end by themselves) are gone.
+    oak_winctrl &freshWindow();
+    // As the user does it: picks the preset's item, and the popup sends its action.
+    void choosePreset(const QString &title);
+    // Lists files, each with its conversion script (empty: a short good conversion), and
+    // waits for their probes; answers their paths.
+    QStringList listFiles(const QList<std::pair<QString, QString>> &files);
+    static QStringList popupItems(const QComboBox *popup);
 
     // A file to add: the fake encoder plays `probe` when probing it and `convert` when
     // converting it (empty: its plain good defaults).
