@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What every benchmark program shares: an isolated home folder, media made with the
+// system's ffmpeg, plain child processes, a main-thread tick monitor and the table.
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start);
+double msBetween(Clock::time_point start, Clock::time_point end);
+
+// A home folder of its own for the whole program (settings, "Converted Files"), made
+// before anything reads HOME and removed at exit; the offscreen platform unless another
+// one was asked for. Call first thing in main.
+class Isolation {
+public:
+    Isolation();
+    ~Isolation();
+    Isolation(const Isolation &) = delete;
+    Isolation &operator=(const Isolation &) = delete;
+
+    const QString &home() const { return home_; }
+    // A new empty folder inside the isolated home.
+    QString folder(const QString &name) const;
+
+private:
+    QString home_;
+};
+
+// Online processors, as the scheduler sees them.
+int coreCount();
+// Load average over the last minute.
+double loadAverage();
+
+// CPU time this process has used so far (all its threads, not its children), in ms.
+double processCpuMs();
+
+// Resident memory of this process, in KiB (after returning freed heap to the system).
+long residentKiB();
+
+// A testsrc/sine clip made with the system's ffmpeg: MPEG-2 video and MP2 audio in an
+// MPEG program stream. Empty on failure.
+QString makeClip(const QString &path, double seconds, int width, int height, int channels = 2);
+
+// Runs a program to its end with no shell: standard input from /dev/null, standard output
+// and error to /dev/null, and file descriptor 3 open on /dev/null when `fd3` is set.
+// Answers the exit status (-1 when it could not start, 128+n when killed by signal n).
+int run(const std::string &program, const std::vector<std::string> &args, bool fd3 = false);
+
+// The first file named `name` along PATH, else empty.
+std::string findInPath(const std::string &name);
+
+// Counts the longest gap between the ticks of a 10 ms timer on the calling thread, and how
+// much of that gap the thread spent running and how much it spent ready to run but waiting
+// for a processor (the rest it slept, waiting for the next event).
+class TickMonitor : public QObject {
+public:
+    TickMonitor();
+    ~TickMonitor() override;
+    TickMonitor(const TickMonitor &) = delete;
+    TickMonitor &operator=(const TickMonitor &) = delete;
+    void start();
+    void stop();
+    double longestGapMs() const { return static_cast<double>(longestNs_) / 1e6; }
+    double longestGapBusyMs() const { return static_cast<double>(longestBusyNs_) / 1e6; }
+    double longestGapWaitMs() const { return static_cast<double>(longestWaitNs_) / 1e6; }
+    // When the longest gap ended, from start().
+    double longestGapEndMs() const { return static_cast<double>(longestEndNs_) / 1e6; }
+    long ticks() const { return ticks_; }
+
+private:
+    void tick();
+    QTimer timer_;
+    QElapsedTimer clock_;
+    qint64 lastNs_ = 0;
+    qint64 lastCpuNs_ = 0;
+    qint64 lastWaitNs_ = 0;
+    qint64 longestWaitNs_ = 0;
+    int schedstat_ = -1; // the thread's run and wait times
+    qint64 longestNs_ = 0;
+    qint64 longestBusyNs_ = 0;
+    qint64 longestEndNs_ = 0;
+    long ticks_ = 0;
+};
+
+// Processes events until the condition holds (checked every 20 ms) or the deadline passes.
+// Answers whether it holds.
+bool spinUntil(const std::function<bool()> &condition, int timeoutMs);
+
+double median(std::vector<double> values);
+double minimum(const std::vector<double> &values);
+double maximum(const std::vector<double> &values);
+
+// A plain text table: a title, rows of cells, printed with aligned columns.
+class Table {
+public:
+    explicit Table(std::string title);
+    void header(std::vector<std::string> cells);
+    void row(std::vector<std::string> cells);
+    void note(std::string line);
+    // Prints the table, then the closing line (the ratio).
+    void print(const std::string &lastLine) const;
+
+private:
+    std::string title_;
+    std::vector<std::string> header_;
+    std::vector<std::vector<std::string>> rows_;
+    std::vector<std::string> notes_;
+};
+
+// Number with a fixed count of decimals.
+std::string fixed(double value, int decimals = 1);
+// "machine: N cores, load X" line for the head of each table.
+std::string machineLine();
+
+} // namespace bench
