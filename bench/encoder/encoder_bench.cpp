@@ -2,14 +2,16 @@
 //  - a 30 s 640x480 MPEG-1/MP2 clip converted under the application's default list,
 //    through the encoder and by the real tool directly with the translated arguments;
 //  - the probe ("-i" file) against "ffmpeg -i" on the same file.
-// Runs alternate between the two sides so that a busy machine hurts both alike; medians
-// are compared. Usage: encoder_bench [conversion rounds (5)] [probe rounds (20)]
+// Runs alternate between the two sides so that a busy machine hurts both alike, and the
+// median of each round's ratio is compared with the target.
+// Usage: encoder_bench [conversion rounds (9)] [probe rounds (20)]
 
 #include "encoder/arguments.h"
 #include "encoder/tool.h"
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,21 +27,24 @@ extern char **environ;
 
 namespace {
 
+double median(std::vector<double> s) {
+    std::sort(s.begin(), s.end());
+    const std::size_t n = s.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+}
+
 struct Timing {
     std::vector<double> seconds;
-    double median() const {
-        std::vector<double> s = seconds;
-        std::sort(s.begin(), s.end());
-        const std::size_t n = s.size();
-        return n == 0 ? 0.0 : n % 2 == 1 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
-    }
+    std::vector<double> cpu; // user + system time of the process and its children
+    double median() const { return ::median(seconds); }
     double min() const { return *std::min_element(seconds.begin(), seconds.end()); }
     double max() const { return *std::max_element(seconds.begin(), seconds.end()); }
 };
 
 // Runs a program to its end with all its output (and a descriptor 3) on /dev/null;
 // returns the wall time, or a negative value if it could not run.
-double timed(const std::string &program, const std::vector<std::string> &args, int *status) {
+double timed(const std::string &program, const std::vector<std::string> &args, int *status,
+             double *cpu = nullptr) {
     std::vector<std::string> owned{program};
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char *> argv;
@@ -59,22 +64,29 @@ double timed(const std::string &program, const std::vector<std::string> &args, i
     if (err != 0)
         return -1;
     int st = 0;
-    waitpid(pid, &st, 0);
+    rusage usage{};
+    wait4(pid, &st, 0, &usage);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (cpu != nullptr) {
+        const auto secs = [](const timeval &t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        *cpu = secs(usage.ru_utime) + secs(usage.ru_stime);
+    }
     if (status != nullptr)
         *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return took.count();
 }
 
 void row(const char *name, const Timing &t) {
-    std::printf("%-34s %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
-                t.seconds.size());
+    std::printf("%-30s %9.4f %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
+                ::median(t.cpu), t.seconds.size());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const int conversionRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int conversionRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int probeRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
     const std::string encoder = TOVALINE_ENCODER_PATH;
     const auto tool = tovenc::findRealTool(std::getenv("PATH"), encoder);
@@ -130,11 +142,15 @@ int main(int argc, char **argv) {
         for (int side = 0; side < 2; ++side) {
             int st = 0;
             if ((side == 0) == encoderFirst) {
-                conv.seconds.push_back(timed(encoder, viaEncoder, &st));
+                double cpu = 0;
+                conv.seconds.push_back(timed(encoder, viaEncoder, &st, &cpu));
+                conv.cpu.push_back(cpu);
                 if (st != 0)
                     std::fprintf(stderr, "encoder conversion failed: %d\n", st);
             } else {
-                convDirect.seconds.push_back(timed(*tool, direct, &st));
+                double cpu = 0;
+                convDirect.seconds.push_back(timed(*tool, direct, &st, &cpu));
+                convDirect.cpu.push_back(cpu);
                 if (st != 0)
                     std::fprintf(stderr, "direct conversion failed: %d\n", st);
             }
@@ -144,18 +160,32 @@ int main(int argc, char **argv) {
     Timing probe;
     Timing probeDirect;
     for (int i = 0; i < probeRounds; ++i) {
-        probe.seconds.push_back(timed(encoder, {"-i", clip}, nullptr));
-        probeDirect.seconds.push_back(timed(*tool, {"-i", clip}, nullptr));
+        double cpu = 0;
+        probe.seconds.push_back(timed(encoder, {"-i", clip}, nullptr, &cpu));
+        probe.cpu.push_back(cpu);
+        probeDirect.seconds.push_back(timed(*tool, {"-i", clip}, nullptr, &cpu));
+        probeDirect.cpu.push_back(cpu);
     }
 
-    std::printf("%-34s %9s %9s %9s %4s\n", "wall time [s]", "median", "min", "max", "runs");
+    std::printf("%-30s %9s %9s %9s %9s %4s\n", "wall time [s]", "median", "min", "max", "cpu med",
+                "runs");
     row("conversion, encoder", conv);
     row("conversion, ffmpeg directly", convDirect);
     row("probe, encoder -i", probe);
     row("probe, ffmpeg -i", probeDirect);
-    const double convRatio = conv.median() / convDirect.median();
-    const double probeRatio = probe.median() / probeDirect.median();
-    std::printf("ratio: conversion %.3f (target <= 1.020, %s), probe %.3f (target <= 0.600, %s)\n",
+    // Each round's two runs saw about the same machine: their ratio is steadier than the
+    // ratio of the medians when other work comes and goes.
+    const auto pairedRatio = [](const Timing &a, const Timing &b) {
+        std::vector<double> r;
+        r.reserve(a.seconds.size());
+        for (std::size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i)
+            r.push_back(a.seconds[i] / b.seconds[i]);
+        return ::median(r);
+    };
+    const double convRatio = pairedRatio(conv, convDirect);
+    const double probeRatio = pairedRatio(probe, probeDirect);
+    std::printf("median of paired ratios: conversion %.3f (target <= 1.020, %s), probe %.3f "
+                "(target <= 0.600, %s)\n",
                 convRatio, convRatio <= 1.02 ? "met" : "MISSED", probeRatio,
                 probeRatio <= 0.6 ? "met" : "MISSED");
 
