@@ -236,16 +236,28 @@ int main(int argc, char **argv) {
         cells.push_back(bench::fixed(bench::median(ownCpu), 0));
         table.row(cells);
     }
-    const double windowMs = bench::median(times[Window]);
-    const double real = bench::median(times[ToolLoop]);
-    table.note("window / encoder -i loop: " +
-               bench::fixed(windowMs / bench::median(times[EncoderLoop]), 3));
+    // Each round's arms ran back to back: their ratio within the round is the least
+    // disturbed by a machine whose speed drifts, and the median of those is the figure.
+    const auto ratioRow = [&](const std::string &label, Arm a, Arm b) {
+        const std::vector<double> r = bench::ratios(times[a], times[b]);
+        std::vector<std::string> cells{label};
+        for (const double x : r)
+            cells.push_back(bench::fixed(x, 3));
+        cells.resize(static_cast<size_t>(options.rounds) + 1);
+        cells.push_back(bench::fixed(bench::median(r), 3));
+        table.row(cells);
+        return bench::median(r);
+    };
+    const double windowToTool = ratioRow("ratio window / ffmpeg -i loop", Window, ToolLoop);
+    ratioRow("ratio window / encoder -i loop", Window, EncoderLoop);
+    table.note("ratio of the medians, window / ffmpeg -i loop: " +
+               bench::fixed(bench::median(times[Window]) / bench::median(times[ToolLoop]), 3));
     table.note("responsiveness while adding: longest gap " + bench::fixed(bench::maximum(gaps), 1) +
                " ms (target < 50 ms)");
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
-    table.print("ratio window / ffmpeg -i loop: " + bench::fixed(windowMs / real, 3) +
-                " (target <= 0.7)");
+    table.print("ratio window / ffmpeg -i loop (median of the rounds): " +
+                bench::fixed(windowToTool, 3) + " (target <= 0.7)");
     dialogs::setAlertHandler({});
     dialogs::setOpenFilesHandler({});
     return failures.isEmpty() ? 0 : 1;

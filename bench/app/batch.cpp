@@ -29,7 +29,7 @@ namespace {
 struct Options {
     int clips = 5;
     double seconds = 20.0;
-    int rounds = 5;
+    int rounds = 7;
 };
 
 Options parseOptions(int argc, char **argv) {
@@ -294,22 +294,29 @@ int main(int argc, char **argv) {
         cells.push_back(bench::fixed(bench::median(ownCpu), 0));
         table.row(cells);
     }
-    const double windowMs = bench::median(times[Window]);
-    const double viaEncoder = bench::median(times[EncoderLoop]);
-    const double real = bench::median(times[ToolLoop]);
-    table.note(
-        "fastest rounds: window / real ffmpeg loop " +
-        bench::fixed(bench::minimum(times[Window]) / bench::minimum(times[ToolLoop]), 3) +
-        ", encoder loop / real ffmpeg loop " +
-        bench::fixed(bench::minimum(times[EncoderLoop]) / bench::minimum(times[ToolLoop]), 3));
-    table.note("encoder loop / real ffmpeg loop: " + bench::fixed(viaEncoder / real, 3));
-    table.note("window / encoder loop: " + bench::fixed(windowMs / viaEncoder, 3));
+    // Each round's arms ran back to back: their ratio within the round is the least
+    // disturbed by a machine whose speed drifts, and the median of those is the figure.
+    const auto ratioRow = [&](const std::string &label, Arm a, Arm b) {
+        const std::vector<double> r = bench::ratios(times[a], times[b]);
+        std::vector<std::string> cells{label};
+        for (const double x : r)
+            cells.push_back(bench::fixed(x, 3));
+        cells.resize(static_cast<size_t>(options.rounds) + 1);
+        cells.push_back(bench::fixed(bench::median(r), 3));
+        table.row(cells);
+        return bench::median(r);
+    };
+    const double windowToTool = ratioRow("ratio window / real ffmpeg loop", Window, ToolLoop);
+    ratioRow("ratio encoder loop / real ffmpeg loop", EncoderLoop, ToolLoop);
+    ratioRow("ratio window / encoder loop", Window, EncoderLoop);
+    table.note("ratio of the medians, window / real ffmpeg loop: " +
+               bench::fixed(bench::median(times[Window]) / bench::median(times[ToolLoop]), 3));
     table.note("responsiveness during the batch: longest gap " +
                bench::fixed(bench::maximum(gaps), 1) + " ms (target < 50 ms)");
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
-    table.print("ratio window / real ffmpeg loop: " + bench::fixed(windowMs / real, 3) +
-                " (target <= 1.03)");
+    table.print("ratio window / real ffmpeg loop (median of the rounds): " +
+                bench::fixed(windowToTool, 3) + " (target <= 1.03)");
     dialogs::setAlertHandler({});
     dialogs::setOpenFilesHandler({});
     return failures.isEmpty() ? 0 : 1;

@@ -99,6 +99,8 @@ private:
 bool spinUntil(const std::function<bool()> &condition, int timeoutMs);
 
 double median(std::vector<double> values);
+// a[i] / b[i] for each i both have: the ratio within each round of a benchmark.
+std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b);
 double minimum(const std::vector<double> &values);
 double maximum(const std::vector<double> &values);
 

@@ -22,6 +22,10 @@
 
 namespace {
 
+// Many short repetitions, run in random order (see main): a machine that gets slower or
+// faster meanwhile then weighs on both sides of each comparison alike.
+constexpr int kRepetitions = 15;
+
 // The text the encoder writes before the first progress line.
 const QByteArray kDescription =
     "Input #0, mpeg, from '/home/someone/Videos/clip.mpg':\n"
@@ -118,13 +122,15 @@ void WindowReadPipe(benchmark::State &state) {
 BENCHMARK(ReaderChunk)
     ->ArgNames({"earlier", "audio"})
     ->ArgsProduct({{10, 100000}, {0, 1}})
-    ->Repetitions(5)
+    ->MinTime(0.05)
+    ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(WindowReadPipe)
     ->ArgName("earlier")
     ->Arg(10)
     ->Arg(100000)
-    ->Repetitions(5)
+    ->MinTime(0.05)
+    ->Repetitions(kRepetitions)
     ->DisplayAggregatesOnly(true);
 
 // Keeps Google Benchmark's own report and collects the median CPU time per chunk of each
@@ -133,14 +139,18 @@ class Collector : public benchmark::ConsoleReporter {
 public:
     explicit Collector(OutputOptions options) : ConsoleReporter(options) {}
     std::map<std::string, double> medianNs;
+    std::map<std::string, double> spread; // coefficient of variation
 
     void ReportRuns(const std::vector<Run> &runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" &&
-                !run.error_occurred)
-                medianNs[run.run_name.function_name + '/' + run.run_name.args] =
-                    run.GetAdjustedCPUTime();
+            if (run.run_type != Run::RT_Aggregate || run.error_occurred)
+                continue;
+            const std::string name = run.run_name.function_name + '/' + run.run_name.args;
+            if (run.aggregate_name == "median")
+                medianNs[name] = run.GetAdjustedCPUTime();
+            else if (run.aggregate_name == "cv")
+                spread[name] = run.cpu_accumulated_time; // a fraction, not a time
         }
     }
 };
@@ -154,15 +164,21 @@ int main(int argc, char **argv) {
     oak_winctrl window;
     theWindow = &window;
 
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of all benchmarks interleaved, unless asked otherwise on the command line.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int argCount = static_cast<int>(args.size());
+    benchmark::Initialize(&argCount, args.data());
     Collector collector(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                 : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
     bench::Table table("progress chunk: cost after 10 and after 100,000 earlier chunks "
-                       "(CPU time, median of 5 repetitions)");
-    table.header({"path", "after 10 (ns)", "after 100,000 (ns)", "ratio"});
+                       "(CPU time, median of " +
+                       std::to_string(kRepetitions) + " interleaved repetitions)");
+    table.header({"path", "after 10 (ns)", "cv", "after 100,000 (ns)", "cv", "ratio"});
     const struct {
         const char *label;
         std::string shortRun;
@@ -175,22 +191,27 @@ int main(int argc, char **argv) {
         {"window readPipe, video", "WindowReadPipe/earlier:10", "WindowReadPipe/earlier:100000"},
     };
     double worst = 0.0;
+    bool complete = true;
+    const auto percent = [&collector](const std::string &name) {
+        return bench::fixed(collector.spread[name] * 100.0, 1) + " %";
+    };
     for (const auto &r : rows) {
         const auto a = collector.medianNs.find(r.shortRun);
         const auto b = collector.medianNs.find(r.longRun);
         if (a == collector.medianNs.end() || b == collector.medianNs.end()) {
-            table.row({r.label, "missing"});
-            worst = std::max(worst, 1e9);
+            table.row({r.label, "failed"});
+            complete = false;
             continue;
         }
-        const double shortNs = a->second;
-        const double longNs = b->second;
-        const double ratio = longNs / shortNs;
+        const double ratio = b->second / a->second;
         worst = std::max(worst, ratio);
-        table.row(
-            {r.label, bench::fixed(shortNs, 1), bench::fixed(longNs, 1), bench::fixed(ratio, 3)});
+        table.row({r.label, bench::fixed(a->second, 1), percent(r.shortRun),
+                   bench::fixed(b->second, 1), percent(r.longRun), bench::fixed(ratio, 3)});
     }
+    table.note("cv: spread of the repetitions (standard deviation over mean)");
+    if (!complete)
+        table.note("FAILED: not every benchmark ran");
     table.print("ratio after 100,000 / after 10 chunks, largest: " + bench::fixed(worst, 3) +
                 " (target: 1 within noise)");
-    return 0;
+    return complete ? 0 : 1;
 }
