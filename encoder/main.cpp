@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,11 @@ int runConversion(const Job &job) {
                   sanitize(std::strerror(child.error)));
         return 127;
     }
+
+    // From here on this process only describes, relays and checks: at a lower priority
+    // than the tool, so that on a busy machine its work fills the tool's pauses instead of
+    // taking a core from the conversion. The tool keeps the priority it started with.
+    ::setpriority(PRIO_PROCESS, 0, 10);
 
     // The description comes before any of the tool's text: nothing is read from its pipes
     // until it is written.
