@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,13 +88,8 @@ int main(int argc, char **argv) {
 
     oak_winctrl window;
     window.realExecPath = QString::fromStdString(encoder);
-    window.resize(900, 600);
-    window.show();
-    if (!bench::spinUntil(
-            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000)) {
-        std::fprintf(stderr, "the window was never shown\n");
+    if (!bench::showWindow(window))
         return 2;
-    }
     bench::Clock::time_point lastListed{};
     QObject::connect(window.tableModel, &QAbstractItemModel::rowsInserted, &window, [&] {
         if (window.mediaFiles.size() == files.size())
@@ -104,11 +98,7 @@ int main(int argc, char **argv) {
 
     bench::TickMonitor ticks;
     std::vector<double> times[ArmCount];
-    std::vector<double> gaps;
-    std::vector<double> gapsBusy; // how much of each longest gap the main thread ran
-    std::vector<double> gapsWait; // how much of it the main thread waited for a processor
-    std::vector<double> gapsEnd;  // when it ended, from the start of the run
-    std::vector<double> ownCpu;   // the window process's own CPU time during its run
+    bench::MainThreadSamples mainThread;
     QStringList failures;
 
     const auto runWindow = [&] {
@@ -129,11 +119,7 @@ int main(int argc, char **argv) {
             return;
         }
         times[Window].push_back(bench::msBetween(answered, lastListed));
-        gaps.push_back(ticks.longestGapMs());
-        gapsBusy.push_back(ticks.longestGapBusyMs());
-        gapsWait.push_back(ticks.longestGapWaitMs());
-        gapsEnd.push_back(ticks.longestGapEndMs());
-        ownCpu.push_back(bench::processCpuMs() - cpuBefore);
+        mainThread.add(ticks, bench::processCpuMs() - cpuBefore);
         for (const MediaFilePtr &file : std::as_const(window.mediaFiles)) {
             if (file->duration() != QLatin1String("00:00:02"))
                 failures << QStringLiteral("window: %1 listed with duration '%2'")
@@ -161,11 +147,7 @@ int main(int argc, char **argv) {
     runWindow();
     for (auto &t : times)
         t.clear();
-    gaps.clear();
-    gapsBusy.clear();
-    gapsWait.clear();
-    gapsEnd.clear();
-    ownCpu.clear();
+    mainThread.clear();
 
     for (int round = 0; round < options.rounds; ++round) {
         for (int k = 0; k < ArmCount; ++k) {
@@ -182,78 +164,23 @@ int main(int argc, char **argv) {
     bench::Table table("adding: " + std::to_string(options.files) +
                        " files at once (2 s 640x480 MPEG-2 clips), " +
                        std::to_string(options.rounds) + " rounds");
-    std::vector<std::string> head{"wall time (ms)"};
-    for (int r = 1; r <= options.rounds; ++r)
-        head.push_back("round " + std::to_string(r));
-    head.insert(head.end(), {"median", "per file"});
-    table.header(head);
+    bench::roundsHeader(table, "wall time (ms)", options.rounds, {"median", "per file"});
     const char *labels[ArmCount] = {"window: dialog answer to last row listed",
                                     "plain loop: encoder -i", "plain loop: ffmpeg -i"};
     for (int arm = 0; arm < ArmCount; ++arm) {
-        std::vector<std::string> cells{labels[arm]};
-        for (const double t : times[arm])
-            cells.push_back(bench::fixed(t, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
         const double m = bench::median(times[arm]);
-        cells.push_back(bench::fixed(m, 0));
-        cells.push_back(bench::fixed(m / options.files, 1));
-        table.row(cells);
+        bench::roundsRow(table, labels[arm], times[arm], options.rounds, 0,
+                         {bench::fixed(m, 0), bench::fixed(m / options.files, 1)});
     }
-    {
-        std::vector<std::string> cells{"window: longest main-thread gap (ms)"};
-        for (const double g : gaps)
-            cells.push_back(bench::fixed(g, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::maximum(gaps), 1) + " max");
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  of which the main thread ran (ms)"};
-        for (const double b : gapsBusy)
-            cells.push_back(bench::fixed(b, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  of which it waited for a processor (ms)"};
-        for (const double w : gapsWait)
-            cells.push_back(bench::fixed(w, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  ended at (ms into the run)"};
-        for (const double e : gapsEnd)
-            cells.push_back(bench::fixed(e, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"window: its own CPU time (ms)"};
-        for (const double c : ownCpu)
-            cells.push_back(bench::fixed(c, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::median(ownCpu), 0));
-        table.row(cells);
-    }
-    // Each round's arms ran back to back: their ratio within the round is the least
-    // disturbed by a machine whose speed drifts, and the median of those is the figure.
-    const auto ratioRow = [&](const std::string &label, Arm a, Arm b) {
-        const std::vector<double> r = bench::ratios(times[a], times[b]);
-        std::vector<std::string> cells{label};
-        for (const double x : r)
-            cells.push_back(bench::fixed(x, 3));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::median(r), 3));
-        table.row(cells);
-        return bench::median(r);
-    };
-    const double windowToTool = ratioRow("ratio window / ffmpeg -i loop", Window, ToolLoop);
-    ratioRow("ratio window / encoder -i loop", Window, EncoderLoop);
+    bench::responsivenessRows(table, mainThread, options.rounds);
+    const double windowToTool = bench::ratioRow(table, "ratio window / ffmpeg -i loop",
+                                                times[Window], times[ToolLoop], options.rounds);
+    bench::ratioRow(table, "ratio window / encoder -i loop", times[Window], times[EncoderLoop],
+                    options.rounds);
     table.note("ratio of the medians, window / ffmpeg -i loop: " +
                bench::fixed(bench::median(times[Window]) / bench::median(times[ToolLoop]), 3));
-    table.note("responsiveness while adding: longest gap " + bench::fixed(bench::maximum(gaps), 1) +
-               " ms (target < 50 ms)");
+    table.note("responsiveness while adding: longest gap " +
+               bench::fixed(bench::maximum(mainThread.gaps), 1) + " ms (target < 50 ms)");
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
     table.print("ratio window / ffmpeg -i loop (median of the rounds): " +

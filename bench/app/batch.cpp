@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -117,13 +116,8 @@ int main(int argc, char **argv) {
 
     oak_winctrl window;
     window.realExecPath = QString::fromStdString(encoder);
-    window.resize(900, 600);
-    window.show();
-    if (!bench::spinUntil(
-            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000)) {
-        std::fprintf(stderr, "the window was never shown\n");
+    if (!bench::showWindow(window))
         return 2;
-    }
     window.addFile();
     if (!bench::spinUntil([&] { return window.aTask == nullptr && window.aTaskArray.isEmpty(); },
                           60000) ||
@@ -152,11 +146,7 @@ int main(int argc, char **argv) {
 
     bench::TickMonitor ticks;
     std::vector<double> times[ArmCount];
-    std::vector<double> gaps;
-    std::vector<double> gapsBusy; // how much of each longest gap the main thread ran
-    std::vector<double> gapsWait; // how much of it the main thread waited for a processor
-    std::vector<double> gapsEnd;  // when it ended, from the start of the run
-    std::vector<double> ownCpu;   // the window process's own CPU time during its run
+    bench::MainThreadSamples mainThread;
     QStringList failures;
 
     const auto runWindow = [&] {
@@ -175,11 +165,7 @@ int main(int argc, char **argv) {
             return;
         }
         times[Window].push_back(bench::msBetween(start, runEnded));
-        gaps.push_back(ticks.longestGapMs());
-        gapsBusy.push_back(ticks.longestGapBusyMs());
-        gapsWait.push_back(ticks.longestGapWaitMs());
-        gapsEnd.push_back(ticks.longestGapEndMs());
-        ownCpu.push_back(bench::processCpuMs() - cpuBefore);
+        mainThread.add(ticks, bench::processCpuMs() - cpuBefore);
         for (const MediaFilePtr &file : std::as_const(window.mediaFiles)) {
             if (file->status() != QLatin1String("finished"))
                 failures << QStringLiteral("window: %1 %2: %3")
@@ -240,79 +226,25 @@ int main(int argc, char **argv) {
                        bench::fixed(options.seconds, 0) +
                        " s (640x480, stereo MPEG-2), default preset, " +
                        std::to_string(options.rounds) + " rounds");
-    std::vector<std::string> head{"wall time (ms)"};
-    for (int r = 1; r <= options.rounds; ++r)
-        head.push_back("round " + std::to_string(r));
-    head.insert(head.end(), {"median", "per file"});
-    table.header(head);
+    bench::roundsHeader(table, "wall time (ms)", options.rounds, {"median", "per file"});
     const char *labels[ArmCount] = {"window: Encode to run ended", "plain loop: encoder",
                                     "plain loop: real ffmpeg"};
     for (int arm = 0; arm < ArmCount; ++arm) {
-        std::vector<std::string> cells{labels[arm]};
-        for (const double t : times[arm])
-            cells.push_back(bench::fixed(t, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
         const double m = bench::median(times[arm]);
-        cells.push_back(bench::fixed(m, 0));
-        cells.push_back(bench::fixed(m / options.clips, 0));
-        table.row(cells);
+        bench::roundsRow(table, labels[arm], times[arm], options.rounds, 0,
+                         {bench::fixed(m, 0), bench::fixed(m / options.clips, 0)});
     }
-    {
-        std::vector<std::string> cells{"window: longest main-thread gap (ms)"};
-        for (const double g : gaps)
-            cells.push_back(bench::fixed(g, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::maximum(gaps), 1) + " max");
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  of which the main thread ran (ms)"};
-        for (const double b : gapsBusy)
-            cells.push_back(bench::fixed(b, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  of which it waited for a processor (ms)"};
-        for (const double w : gapsWait)
-            cells.push_back(bench::fixed(w, 1));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"  ended at (ms into the run)"};
-        for (const double e : gapsEnd)
-            cells.push_back(bench::fixed(e, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        table.row(cells);
-    }
-    {
-        std::vector<std::string> cells{"window: its own CPU time (ms)"};
-        for (const double c : ownCpu)
-            cells.push_back(bench::fixed(c, 0));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::median(ownCpu), 0));
-        table.row(cells);
-    }
-    // Each round's arms ran back to back: their ratio within the round is the least
-    // disturbed by a machine whose speed drifts, and the median of those is the figure.
-    const auto ratioRow = [&](const std::string &label, Arm a, Arm b) {
-        const std::vector<double> r = bench::ratios(times[a], times[b]);
-        std::vector<std::string> cells{label};
-        for (const double x : r)
-            cells.push_back(bench::fixed(x, 3));
-        cells.resize(static_cast<size_t>(options.rounds) + 1);
-        cells.push_back(bench::fixed(bench::median(r), 3));
-        table.row(cells);
-        return bench::median(r);
-    };
-    const double windowToTool = ratioRow("ratio window / real ffmpeg loop", Window, ToolLoop);
-    ratioRow("ratio encoder loop / real ffmpeg loop", EncoderLoop, ToolLoop);
-    ratioRow("ratio window / encoder loop", Window, EncoderLoop);
+    bench::responsivenessRows(table, mainThread, options.rounds);
+    const double windowToTool = bench::ratioRow(table, "ratio window / real ffmpeg loop",
+                                                times[Window], times[ToolLoop], options.rounds);
+    bench::ratioRow(table, "ratio encoder loop / real ffmpeg loop", times[EncoderLoop],
+                    times[ToolLoop], options.rounds);
+    bench::ratioRow(table, "ratio window / encoder loop", times[Window], times[EncoderLoop],
+                    options.rounds);
     table.note("ratio of the medians, window / real ffmpeg loop: " +
                bench::fixed(bench::median(times[Window]) / bench::median(times[ToolLoop]), 3));
     table.note("responsiveness during the batch: longest gap " +
-               bench::fixed(bench::maximum(gaps), 1) + " ms (target < 50 ms)");
+               bench::fixed(bench::maximum(mainThread.gaps), 1) + " ms (target < 50 ms)");
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
     table.print("ratio window / real ffmpeg loop (median of the rounds): " +

@@ -5,6 +5,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cerrno>
@@ -270,6 +272,33 @@ bool spinUntil(const std::function<bool()> &condition, int timeoutMs) {
     return condition();
 }
 
+bool showWindow(QWidget &window) {
+    window.resize(900, 600);
+    window.show();
+    if (!spinUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                   10000)) {
+        std::fprintf(stderr, "the window was never shown\n");
+        return false;
+    }
+    return true;
+}
+
+void MainThreadSamples::add(const TickMonitor &ticks, double cpuMs) {
+    gaps.push_back(ticks.longestGapMs());
+    gapsBusy.push_back(ticks.longestGapBusyMs());
+    gapsWait.push_back(ticks.longestGapWaitMs());
+    gapsEnd.push_back(ticks.longestGapEndMs());
+    ownCpu.push_back(cpuMs);
+}
+
+void MainThreadSamples::clear() {
+    gaps.clear();
+    gapsBusy.clear();
+    gapsWait.clear();
+    gapsEnd.clear();
+    ownCpu.clear();
+}
+
 double median(std::vector<double> values) {
     if (values.empty())
         return 0.0;
@@ -346,6 +375,45 @@ void Table::print(const std::string &lastLine) const {
         std::printf("%s\n", n.c_str());
     std::printf("%s\n", lastLine.c_str());
     std::fflush(stdout);
+}
+
+void roundsHeader(Table &table, const std::string &title, int rounds,
+                  const std::vector<std::string> &closing) {
+    std::vector<std::string> cells{title};
+    for (int r = 1; r <= rounds; ++r)
+        cells.push_back("round " + std::to_string(r));
+    cells.insert(cells.end(), closing.begin(), closing.end());
+    table.header(std::move(cells));
+}
+
+void roundsRow(Table &table, const std::string &label, const std::vector<double> &values,
+               int rounds, int decimals, const std::vector<std::string> &closing) {
+    std::vector<std::string> cells{label};
+    for (const double v : values)
+        cells.push_back(fixed(v, decimals));
+    cells.resize(static_cast<size_t>(rounds) + 1);
+    cells.insert(cells.end(), closing.begin(), closing.end());
+    table.row(std::move(cells));
+}
+
+double ratioRow(Table &table, const std::string &label, const std::vector<double> &a,
+                const std::vector<double> &b, int rounds) {
+    // Each round's arms ran back to back: their ratio within the round is the least
+    // disturbed by a machine whose speed drifts, and the median of those is the figure.
+    const std::vector<double> r = ratios(a, b);
+    const double m = median(r);
+    roundsRow(table, label, r, rounds, 3, {fixed(m, 3)});
+    return m;
+}
+
+void responsivenessRows(Table &table, const MainThreadSamples &samples, int rounds) {
+    roundsRow(table, "window: longest main-thread gap (ms)", samples.gaps, rounds, 1,
+              {fixed(maximum(samples.gaps), 1) + " max"});
+    roundsRow(table, "  of which the main thread ran (ms)", samples.gapsBusy, rounds, 1);
+    roundsRow(table, "  of which it waited for a processor (ms)", samples.gapsWait, rounds, 1);
+    roundsRow(table, "  ended at (ms into the run)", samples.gapsEnd, rounds, 0);
+    roundsRow(table, "window: its own CPU time (ms)", samples.ownCpu, rounds, 0,
+              {fixed(median(samples.ownCpu), 0)});
 }
 
 std::string fixed(double value, int decimals) {

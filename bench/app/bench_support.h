@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 // What every benchmark program shares: an isolated home folder, media made with the
 // system's ffmpeg, plain child processes, a main-thread tick monitor and the table.
 namespace bench {
@@ -98,6 +100,24 @@ private:
 // Answers whether it holds.
 bool spinUntil(const std::function<bool()> &condition, int timeoutMs);
 
+// Shows the window at 900x600 and waits (up to 10 s) until it is exposed. When it never
+// is, says so on standard error and answers false.
+bool showWindow(QWidget &window);
+
+// The window's figures of each round: where the longest pause of its main thread went, and
+// the process's own CPU time during the window's run.
+struct MainThreadSamples {
+    std::vector<double> gaps;     // the longest gap between the monitor's ticks
+    std::vector<double> gapsBusy; // how much of each longest gap the main thread ran
+    std::vector<double> gapsWait; // how much of it the main thread waited for a processor
+    std::vector<double> gapsEnd;  // when it ended, from the start of the run
+    std::vector<double> ownCpu;   // the window process's own CPU time during its run
+
+    // The round just ended: the monitor, stopped, and the CPU time the process used.
+    void add(const TickMonitor &ticks, double cpuMs);
+    void clear();
+};
+
 double median(std::vector<double> values);
 // a[i] / b[i] for each i both have: the ratio within each round of a benchmark.
 std::vector<double> ratios(const std::vector<double> &a, const std::vector<double> &b);
@@ -120,6 +140,21 @@ private:
     std::vector<std::vector<std::string>> rows_;
     std::vector<std::string> notes_;
 };
+
+// Tables of one column per round. The head: the first column's title, "round 1" to
+// "round N", then the closing columns.
+void roundsHeader(Table &table, const std::string &title, int rounds,
+                  const std::vector<std::string> &closing);
+// A row: the label, each round's value with `decimals` decimals (blank for a round without
+// one), then the closing cells.
+void roundsRow(Table &table, const std::string &label, const std::vector<double> &values,
+               int rounds, int decimals, const std::vector<std::string> &closing = {});
+// The row of a[i] / b[i] for each round, with their median; answers that median.
+double ratioRow(Table &table, const std::string &label, const std::vector<double> &a,
+                const std::vector<double> &b, int rounds);
+// The rows of the window's main-thread gaps (with their maximum) and of its own CPU time
+// (with its median).
+void responsivenessRows(Table &table, const MainThreadSamples &samples, int rounds);
 
 // Number with a fixed count of decimals.
 std::string fixed(double value, int decimals = 1);

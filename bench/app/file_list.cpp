@@ -13,7 +13,6 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
-#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,13 +74,8 @@ int main(int argc, char **argv) {
     Preferences::standardUserDefaults().removeAllStoredValues();
 
     oak_winctrl window;
-    window.resize(900, 600);
-    window.show();
-    if (!bench::spinUntil(
-            [&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 10000)) {
-        std::fprintf(stderr, "the window was never shown\n");
+    if (!bench::showWindow(window))
         return 2;
-    }
     // Everything a first list would touch once (fonts, styles) before memory is counted.
     {
         fill(window, makeRecords(20));
