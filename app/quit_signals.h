@@ -1,0 +1,8 @@
+#pragma once
+
+class QApplication;
+
+// SIGTERM and SIGINT (a session logging out, Ctrl+C) quit as File > Quit does: the windows
+// end their encoder and probe children first, and the application exits with status 0
+// instead of dying with its children left behind.
+void quitOnSignals(QApplication &app);
