@@ -28,12 +28,20 @@ std::string plainAscii(std::string_view text) {
     return out;
 }
 
-std::optional<double> number(std::string_view value) {
+// The value's text without its leading blanks; none when the tool wrote none (N/A).
+std::optional<std::string> valueText(std::string_view value) {
     while (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
     if (value.empty() || value.starts_with("N/A"))
         return std::nullopt;
-    const std::string text(value);
+    return std::string(value);
+}
+
+std::optional<double> number(std::string_view value) {
+    const std::optional<std::string> given = valueText(value);
+    if (!given)
+        return std::nullopt;
+    const std::string &text = *given;
     char *end = nullptr;
     errno = 0;
     const double d = std::strtod(text.c_str(), &end);
@@ -43,11 +51,10 @@ std::optional<double> number(std::string_view value) {
 }
 
 std::optional<std::int64_t> integer(std::string_view value) {
-    while (!value.empty() && value.front() == ' ')
-        value.remove_prefix(1);
-    if (value.empty() || value.starts_with("N/A"))
+    const std::optional<std::string> given = valueText(value);
+    if (!given)
         return std::nullopt;
-    const std::string text(value);
+    const std::string &text = *given;
     char *end = nullptr;
     errno = 0;
     const long long n = std::strtoll(text.c_str(), &end, 10);
