@@ -132,7 +132,6 @@ void oak_winctrl::awakeFromNib() {
     connect(tableModel, &QAbstractItemModel::modelReset, this,
             &oak_winctrl::tableViewSelectionDidChange);
 
-    indicator->setRange(0, 0);
     indicator->setRange(0, 10000);
     indicator->setValue(0);
     indicator->setTextVisible(true);

@@ -46,12 +46,9 @@ void oak_winctrl::probeEndedWithoutVerdict(QProcess *process) {
     if (process != aTask)
         return;
     // Whatever the child wrote last may still bring the verdict.
-    if (process->bytesAvailable() > 0 || process->readChannel() != QProcess::StandardError) {
-        readPipe_(process);
-        if (process != aTask)
-            return;
-    }
-    refusePath();
+    readPipe_(process);
+    if (process == aTask)
+        refusePath();
 }
 
 void oak_winctrl::refusePath() {

@@ -163,7 +163,6 @@ void oak_winctrl::encoderFailedToStart(QProcess *process) {
     progress.resetForNextFile();
     endRun(currentRecord, Failed,
            QStringLiteral("The encoder %1 could not be started.").arg(realExecPath));
-    setIndicatorValue(0.0);
     dialogs::runAlertPanel(this, QStringLiteral("Sorry!"),
                            QStringLiteral("The encoder could not be started."));
 }
