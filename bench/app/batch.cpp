@@ -79,13 +79,10 @@ int main(int argc, char **argv) {
     QApplication::setOrganizationName(QStringLiteral("Tovaline"));
     QApplication::setApplicationName(QStringLiteral("Tovaline"));
 
-    const std::string encoder = TOVALINE_ENCODER_PATH;
-    const std::string tool = bench::findInPath("ffmpeg");
-    if (!QFileInfo(QString::fromStdString(encoder)).isExecutable() || tool.empty()) {
-        std::fprintf(stderr, "needs the encoder %s (target tovaline_encoder) and ffmpeg in PATH\n",
-                     encoder.c_str());
+    std::string encoder;
+    std::string tool;
+    if (!bench::findEncoderAndTool(encoder, tool))
         return 2;
-    }
 
     // The clips.
     const QString media = isolation.folder(QStringLiteral("media"));

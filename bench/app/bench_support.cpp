@@ -181,6 +181,16 @@ std::string findInPath(const std::string &name) {
     return {};
 }
 
+bool findEncoderAndTool(std::string &encoder, std::string &tool) {
+    encoder = TOVALINE_ENCODER_PATH;
+    tool = findInPath("ffmpeg");
+    if (::access(encoder.c_str(), X_OK) == 0 && !tool.empty())
+        return true;
+    std::fprintf(stderr, "needs the encoder %s (target tovaline_encoder) and ffmpeg in PATH\n",
+                 encoder.c_str());
+    return false;
+}
+
 TickMonitor::TickMonitor() {
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(10);

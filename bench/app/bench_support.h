@@ -63,6 +63,10 @@ int run(const std::string &program, const std::vector<std::string> &args, bool f
 // The first file named `name` along PATH, else empty.
 std::string findInPath(const std::string &name);
 
+// The two programs compared side by side: the encoder executable and the real ffmpeg in
+// PATH. False, after saying on standard error what is missing, when either is not there.
+bool findEncoderAndTool(std::string &encoder, std::string &tool);
+
 // Counts the longest gap between the ticks of a 10 ms timer on the calling thread, and how
 // much of that gap the thread spent running and how much it spent ready to run but waiting
 // for a processor (the rest it slept, waiting for the next event).
