@@ -37,8 +37,13 @@ ArgumentError bad(std::string message) {
     return {"Error: " + std::move(message)};
 }
 
+// Appended to a string rather than `"'" + sanitize(value)`: GCC 12 at -O3 reports a false
+// -Wrestrict for a literal put before a temporary string.
 std::string quoted(std::string_view value) {
-    return "'" + sanitize(value) + "'";
+    std::string text = "'";
+    text += sanitize(value);
+    text += '\'';
+    return text;
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
