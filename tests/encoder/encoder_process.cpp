@@ -41,7 +41,9 @@ Conversion convert(const QStringList &args, const ChunkHook &hook, const QProces
     p.start(TOVALINE_ENCODER_PATH, args);
     if (!p.waitForStarted(10000))
         return r;
-    const auto [suffix, frameRate] = readerSettings(args);
+    const auto settings = readerSettings(args);
+    const QString suffix = settings.first;
+    const QString frameRate = settings.second;
     const bool video = suffix == QLatin1String(".mp4");
     ProgressState state;
     const QDeadlineTimer deadline(deadlineMs);
