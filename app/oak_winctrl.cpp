@@ -88,6 +88,12 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     connect(slider_asrate, &QSlider::valueChanged, this, &oak_winctrl::getASRate);
     connect(slider_vbitrate, &QSlider::valueChanged, this, &oak_winctrl::getVBitrate);
 
+    // A closing window goes once its last child has ended.
+    connect(&children, &ChildProcesses::allEnded, this, [this] {
+        if (closing)
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+
     loadSizeWin();
     awakeFromNib();
     if (document)
@@ -95,16 +101,8 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     setWindowTitle(windowTitleForDocumentDisplayName(QString()));
 }
 
+// Children still alive are killed without waiting for them, as `children` goes first.
 oak_winctrl::~oak_winctrl() {
-    // Children still alive here are ended without waiting for them.
-    for (QProcess *child : std::as_const(liveChildren)) {
-        child->disconnect(this);
-        child->kill();
-    }
-    typeArray.clear();
-    mediaFiles.clear();
-    probeReader.reset();
-    progress.outputContext.clear();
     deallocCustomOptionValues();
 }
 
@@ -182,25 +180,8 @@ void oak_winctrl::openWindow() {
     }).detach();
 }
 
-void oak_winctrl::track(QProcess *process) {
-    liveChildren.insert(process);
-    connect(process, &QProcess::finished, this, [this, process] { childEnded(process); });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
-            childEnded(process);
-    });
-}
-
-void oak_winctrl::childEnded(QProcess *process) {
-    if (!liveChildren.remove(process))
-        return;
-    process->deleteLater();
-    if (closing && liveChildren.isEmpty())
-        QTimer::singleShot(0, this, &QWidget::close);
-}
-
 void oak_winctrl::closeEvent(QCloseEvent *event) {
-    if (!liveChildren.isEmpty()) {
+    if (!children.isEmpty()) {
         // Let the encoder finish the file it was writing, and end the probes; the window
         // goes once they have ended, and the application does not quit before that.
         event->ignore();
@@ -214,15 +195,9 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
             _taskOrder = _taskNumber = 0;
             if (ffmpeg && ffmpeg->state() != QProcess::NotRunning)
                 stopFFMPEG();
-            for (QProcess *child : std::as_const(liveChildren)) {
-                if (child != ffmpeg)
-                    child->kill();
-            }
+            children.killAll(ffmpeg);
             // An encoder that does not end when asked is ended outright.
-            QTimer::singleShot(10000, this, [this] {
-                for (QProcess *child : std::as_const(liveChildren))
-                    child->kill();
-            });
+            QTimer::singleShot(10000, this, [this] { children.killAll(); });
         }
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChildProcesses.h"
 #include "engine/arguments.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
@@ -9,7 +10,6 @@
 #include <QList>
 #include <QMainWindow>
 #include <QProcess>
-#include <QSet>
 #include <QStringList>
 
 #include <memory>
@@ -30,17 +30,120 @@ class SizeWin;
 } // namespace Ui
 
 // The main window and the state of its conversions: the file list, the settings shown,
-// the conversion run and the duration probe. Its operations live in the folder of their
-// concern (engine/, filelist/, settings/); construction, window load and tear-down here.
+// the conversion run and the duration probe. Its operations are defined by subsystem in
+// app/oak_winctrl_<subsystem>.cpp, one section of this header per file.
 class oak_winctrl : public QMainWindow, public SettingsModel {
     Q_OBJECT
 
 public:
+    // --- oak_winctrl.cpp: construction, window load, tear-down, the buttons' images, the
+    // output folder shown.
     explicit oak_winctrl(MyDocument *document = nullptr);
     ~oak_winctrl() override;
-
     static QString windowTitleForDocumentDisplayName(const QString &displayName);
+    void awakeFromNib();
+    void setButtons();
+    void openWindow();
+    static bool openAWindowInAnotherThread(const QString &folder);
 
+signals:
+    // The window has closed and its children have ended: its document may go.
+    void windowDidClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+public:
+    // --- oak_winctrl_run.cpp: the conversion run, its argument lists and output names.
+    void runFFMPEG();
+    void stopFFMPEG();
+    void establishTaskArray();
+    void changeStatus(const MediaFilePtr &record, const QString &status,
+                      const QString &detail = QString());
+    int isFormatMatch() const;
+    bool isRunning() const { return beNotRunning == 0; }
+    QString parseFileFormat() const;
+    ControlValues controlValues() const; // what the seven controls show now
+    void establishArguments();
+    QString appendPath(const QString &path, const QString &suffix) const;
+
+private:
+    void startFile(bool runStart);
+    void launchEncoder();
+    void encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
+    void encoderFailedToStart(QProcess *process);
+    void endRun(const MediaFilePtr &ended, const QString &status, const QString &detail);
+
+public:
+    // --- oak_winctrl_probe.cpp: the duration probe of added files.
+    void startTask(const QString &path);
+    void readPipe_(QProcess *process);
+
+private:
+    void probeEndedWithoutVerdict(QProcess *process);
+    void refusePath();
+    void releaseProbe();
+    void moveChainOn();
+
+public:
+    // --- oak_winctrl_progress.cpp: the progress bar during a conversion.
+    void readPipe(QProcess *process);
+    double indicatorMaxValue() const { return progress.maxValue; }
+    double indicatorDoubleValue() const { return indicatorValue; }
+
+private:
+    void setIndicatorValue(double value);
+    void applyIndicator();
+
+public:
+    // --- oak_winctrl_filelist.cpp: the file list and its buttons.
+    void addFile();
+    void addAFile(const QString &duration);
+    void removeAFile();
+    void removeAll();
+    void activeEncodeButton();
+    void activeRemoveButton();
+    void activeClearButton();
+    void tableViewSelectionDidChange();
+
+    // --- oak_winctrl_panel.cpp: the settings panel.
+    void setSlider();
+    int getIncrease(QSlider *slider) const;
+    void setSlider(const QString &value, QSlider *slider, const QString &key);
+    void setPUPButton(const QString &value, QComboBox *popup, const QString &key);
+    void setText(const QString &text, QLineEdit *field);
+    void setSetting(const QStringList &values);
+    void disableControll(int enabled);
+    void disableControllFroAudio();
+    void getScheduleSettings();
+    void displayNewFormat(const QString &format);
+    void getChannel() {}
+    void getFPS() {}
+    void getABitrate();
+    void getASRate();
+    void getVBitrate();
+    void displaySlider(QSlider *slider, const QStringList &array, QLineEdit *field);
+
+private:
+    void selectEmptyItem(QComboBox *popup);
+    void showPreset(const QString &title);
+
+public:
+    // --- oak_winctrl_sizewin.cpp: the custom frame size dialog.
+    void getSize();
+    void acceptSize();
+    void declineSize();
+
+private:
+    void loadSizeWin();
+
+public:
+    // --- oak_winctrl_folder.cpp: the output folder and the restore of saved choices.
+    void saveFile();
+    void initSavePathAndSetting();
+    void setSchedualSettings();
+
+    // The state, in declared order.
     // Window controls, connected at window load.
     QToolButton *button_add = nullptr;
     QToolButton *button_remove = nullptr;
@@ -92,103 +195,7 @@ public:
 
     QStringList typeArray;
 
-    // Window load: controls, images, restore of the saved choices.
-    void awakeFromNib();
-
-    // File list (filelist/file_list.cpp).
-    void addFile();
-    void addAFile(const QString &duration);
-    void removeAFile();
-    void removeAll();
-    void activeEncodeButton();
-    void activeRemoveButton();
-    void activeClearButton();
-    void tableViewSelectionDidChange();
-
-    // Conversion run (engine/run_driver.cpp).
-    void runFFMPEG();
-    void stopFFMPEG();
-    void establishTaskArray();
-    void changeStatus(const MediaFilePtr &record, const QString &status,
-                      const QString &detail = QString());
-    int isFormatMatch() const;
-    bool isRunning() const { return beNotRunning == 0; }
-
-    // Argument builder and output naming (engine/).
-    QString parseFileFormat() const;
-    ControlValues controlValues() const; // what the seven controls show now
-    void establishArguments();
-    QString appendPath(const QString &path, const QString &suffix) const;
-
-    // Progress tracking (engine/progress_tracking.cpp).
-    void readPipe(QProcess *process);
-    double indicatorMaxValue() const { return progress.maxValue; }
-    double indicatorDoubleValue() const { return indicatorValue; }
-
-    // Duration probe (engine/duration_probe.cpp).
-    void startTask(const QString &path);
-    void readPipe_(QProcess *process);
-
-    // Settings panel (settings/settings_panel.cpp).
-    void setSlider();
-    int getIncrease(QSlider *slider) const;
-    void setSlider(const QString &value, QSlider *slider, const QString &key);
-    void setPUPButton(const QString &value, QComboBox *popup, const QString &key);
-    void setText(const QString &text, QLineEdit *field);
-    void setSetting(const QStringList &values);
-    void disableControll(int enabled);
-    void disableControllFroAudio();
-    void getScheduleSettings();
-    void displayNewFormat(const QString &format);
-    void getChannel() {}
-    void getFPS() {}
-    void getSize();
-    void getABitrate();
-    void getASRate();
-    void getVBitrate();
-    void displaySlider(QSlider *slider, const QStringList &array, QLineEdit *field);
-
-    // Custom frame size dialog (settings/custom_size.cpp).
-    void acceptSize();
-    void declineSize();
-
-    // Output folder and saved choices (settings/output_folder.cpp).
-    void saveFile();
-    void initSavePathAndSetting();
-    void setSchedualSettings();
-
-    // Buttons, output folder and help (app/).
-    void setButtons();
-    void openWindow();
-    static bool openAWindowInAnotherThread(const QString &folder);
-
-signals:
-    // The window has closed and its children have ended: its document may go.
-    void windowDidClose();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
-    friend class FileTableModel;
-
-    void startFile(bool runStart);
-    void launchEncoder();
-    void encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
-    void encoderFailedToStart(QProcess *process);
-    void endRun(const MediaFilePtr &ended, const QString &status, const QString &detail);
-    void setIndicatorValue(double value);
-    void applyIndicator();
-    void probeEndedWithoutVerdict(QProcess *process);
-    void releaseProbe();
-    void moveChainOn();
-    void refusePath();
-    void track(QProcess *process);
-    void childEnded(QProcess *process);
-    void selectEmptyItem(QComboBox *popup);
-    void showPreset(const QString &title);
-    void loadSizeWin();
-
     MyDocument *document = nullptr;
     std::unique_ptr<Ui::MyDocument> ui;
     std::unique_ptr<Ui::SizeWin> sizeUi;
@@ -197,8 +204,9 @@ private:
     bool stopRequested = false; // Stop (or a refused preset) ended the current file
     QByteArray outputTail;      // the encoder's last words, shown when a file fails
     double indicatorValue = 0.0;
-    QSet<QProcess *> liveChildren;
     bool closing = false;
     bool closed = false; // windowDidClose has been said: once per window
     std::unique_ptr<QEventLoopLocker> quitLock;
+    // Last: its children go first when the window does.
+    ChildProcesses children{this};
 };

@@ -8,10 +8,7 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build}
 
 app_benches="bench_startup bench_file_list bench_progress bench_adding bench_batch"
-targets="$app_benches"
-if [ -f "$src/bench/encoder/CMakeLists.txt" ]; then
-    targets="$targets encoder_bench"
-fi
+targets="$app_benches encoder_bench"
 
 log=$build/bench-build.log
 cmake -S "$src" -B "$build" >"$log" 2>&1 || { cat "$log"; exit 1; }
@@ -34,7 +31,5 @@ run() {
 for b in $app_benches; do
     run "$build/bench/app/$b"
 done
-if [ -f "$src/bench/encoder/CMakeLists.txt" ]; then
-    run "$build/bench/encoder/encoder_bench"
-fi
+run "$build/bench/encoder/encoder_bench"
 exit $failed

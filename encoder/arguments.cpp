@@ -1,5 +1,6 @@
 #include "encoder/arguments.h"
 
+#include "encoder/protocol.h"
 #include "encoder/text.h"
 
 #include <sys/stat.h>
@@ -36,8 +37,13 @@ ArgumentError bad(std::string message) {
     return {"Error: " + std::move(message)};
 }
 
+// Appended to a string rather than `"'" + sanitize(value)`: GCC 12 at -O3 reports a false
+// -Wrestrict for a literal put before a temporary string.
 std::string quoted(std::string_view value) {
-    return "'" + sanitize(value) + "'";
+    std::string text = "'";
+    text += sanitize(value);
+    text += '\'';
+    return text;
 }
 
 bool endsWithNoCase(std::string_view text, std::string_view suffix) {
@@ -168,7 +174,7 @@ long positiveNumber(std::string_view text) {
 }
 
 std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &args) {
-    if (args.size() == 2) {
+    if (args.size() == protocol::ProbeArgs) {
         if (args[0] != "-i")
             return usage();
         if (args[1].empty())
@@ -184,7 +190,7 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
                                [&args](const auto &l) { return args[l.first] == l.second; });
         };
 
-    if (args.size() == 12) {
+    if (args.size() == protocol::AudioArgs) {
         if (!literalsAt(
                 {{0, "-i"}, {2, "-acodec"}, {4, "-ab"}, {6, "-ac"}, {8, "-ar"}, {10, "-y"}}) ||
             (args[3] != "mp3" && args[3] != "aac"))
@@ -199,7 +205,7 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
         return parsed;
     }
 
-    if (args.size() == 20) {
+    if (args.size() == protocol::VideoArgs) {
         if (!literalsAt({{0, "-i"},
                          {2, "-acodec"},
                          {3, "aac"},

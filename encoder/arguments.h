@@ -27,7 +27,7 @@ struct Job {
     long height = 0;
 };
 
-// Why a list was refused: always one line, always exit status 2.
+// Why a list was refused: always one line, always protocol::ExitBadArguments.
 struct ArgumentError {
     std::string message;
 };

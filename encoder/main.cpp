@@ -4,6 +4,7 @@
 
 #include "encoder/arguments.h"
 #include "encoder/media.h"
+#include "encoder/protocol.h"
 #include "encoder/text.h"
 #include "encoder/tool.h"
 
@@ -106,11 +107,11 @@ int runProbe(const Job &job) {
     const InputInfo info = describeInput(job.input);
     if (info.readable) {
         writeText(std::string(heading) + info.text);
-        return 0;
+        return protocol::ExitDone;
     }
     writeText(std::string(heading) + "[error] '" + sanitizeReason(job.input) +
               "': " + sanitizeReason(info.reason) + "\n");
-    return 1;
+    return protocol::ExitFailed;
 }
 
 void removeIfEmpty(const std::string &path) {
@@ -223,15 +224,15 @@ int runConversion(const Job &job) {
     if (!tool) {
         writeLine("Error: the real ffmpeg program was not found in PATH (it comes with the "
                   "ffmpeg package)");
-        return 127;
+        return protocol::ExitNoTool;
     }
     if (const std::string problem = inputFileProblem(job.input); !problem.empty()) {
         writeLine("Error: cannot read the input '" + sanitize(job.input) +
                   "': " + sanitize(problem));
-        return 1;
+        return protocol::ExitFailed;
     }
     if (g_stopSignal != 0)
-        return 128 + g_stopSignal;
+        return protocol::ExitStopped + g_stopSignal;
 
     // The tool starts first: its start-up and the loading of the libraries below then
     // overlap.
@@ -240,7 +241,7 @@ int runConversion(const Job &job) {
         g_child.store(0);
         writeLine("Error: cannot start " + sanitize(*tool) + ": " +
                   sanitize(std::strerror(child.error)));
-        return 127;
+        return protocol::ExitNoTool;
     }
 
     // From here on this process only describes, relays and checks: at a lower priority
@@ -280,27 +281,27 @@ int runConversion(const Job &job) {
     if (g_stopSignal != 0) {
         writeLine("Stopped on request (signal " + std::to_string(g_stopSignal) +
                   "); the part converted so far is kept");
-        return 128 + g_stopSignal;
+        return protocol::ExitStopped + g_stopSignal;
     }
     if (WIFSIGNALED(status)) {
         writeLine("Error: ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
         removeIfEmpty(job.output);
-        return 1;
+        return protocol::ExitFailed;
     }
     if (WEXITSTATUS(status) != 0) {
         writeLine("Error: the conversion failed (ffmpeg exit status " +
                   std::to_string(WEXITSTATUS(status)) + ")");
         removeIfEmpty(job.output);
-        return 1;
+        return protocol::ExitFailed;
     }
     if (failed)
-        return 1;
+        return protocol::ExitFailed;
     if (const std::string bad = verifyOutput(job, info.hasAudio); !bad.empty()) {
         writeLine(bad);
         removeIfEmpty(job.output);
-        return 1;
+        return protocol::ExitFailed;
     }
-    return 0;
+    return protocol::ExitDone;
 }
 
 } // namespace
@@ -312,20 +313,20 @@ int main(int argc, char **argv) {
         const auto parsed = parseArguments(args);
         if (const auto *error = std::get_if<ArgumentError>(&parsed)) {
             writeLine(error->message);
-            return 2;
+            return protocol::ExitBadArguments;
         }
         const Job &job = std::get<Job>(parsed);
         if (job.mode == Mode::Probe)
             return runProbe(job);
         if (const std::string error = overwriteError(job); !error.empty()) {
             writeLine(error);
-            return 2;
+            return protocol::ExitBadArguments;
         }
         installSignalHandlers();
         return runConversion(job);
     } catch (const std::exception &) {
         // Only allocation can fail here; a child already started dies with this process.
         writeText("Error: out of memory\n");
-        return 1;
+        return protocol::ExitFailed;
     }
 }

@@ -226,7 +226,11 @@ InputInfo describeInput(const std::string &path) {
 }
 
 std::string verifyOutput(const Job &job, bool expectAudio) {
-    const std::string shown = "'" + sanitize(job.output) + "'";
+    // Not `"'" + sanitize(...)`: GCC 12 at -O3 reports a false -Wrestrict for a literal put
+    // before a temporary string.
+    std::string shown = "'";
+    shown += sanitize(job.output);
+    shown += '\'';
     if (std::string e = loadLibraries(); !e.empty())
         return "Error: " + sanitize(e);
     struct Want {

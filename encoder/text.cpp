@@ -1,5 +1,7 @@
 #include "encoder/text.h"
 
+#include "encoder/protocol.h"
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -11,13 +13,14 @@ namespace tovenc {
 namespace {
 
 // Marks the application looks for; their last character is what gets replaced.
-constexpr std::string_view kMarks[] = {"frame=", "time=", "Duration:"};
+constexpr std::string_view kMarks[] = {protocol::FrameMark, protocol::TimeMark,
+                                       protocol::DurationMark};
 
 std::string plainAscii(std::string_view text) {
     std::string out(text);
     for (char &c : out) {
         const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u > 0x7e || c == '#')
+        if (u < 0x20 || u > 0x7e || c == protocol::DescriptionMark)
             c = '?';
     }
     for (const std::string_view mark : kMarks) {
@@ -72,7 +75,7 @@ std::string sanitize(std::string_view text) {
 std::string sanitizeReason(std::string_view text) {
     std::string out = plainAscii(text);
     for (char &c : out) {
-        if (c == '(' || c == ')')
+        if (c == '(' || c == protocol::ProbeMark)
             c = '?';
     }
     return out;

@@ -1,5 +1,7 @@
 #include "engine/encoder_text.h"
 
+#include "encoder/protocol.h"
+
 #include <QStringList>
 
 #include <charconv>
@@ -8,6 +10,14 @@
 #include <cstring>
 
 namespace enctext {
+
+namespace {
+
+QByteArrayView view(std::string_view text) {
+    return QByteArrayView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
 
 QByteArray toAscii(QByteArrayView chunk) {
     QByteArray out(chunk.data(), chunk.size());
@@ -27,7 +37,7 @@ int getOccurenceTimes(QByteArrayView text, char c) {
 }
 
 QByteArray durationWord(QByteArrayView collected) {
-    static constexpr QByteArrayView marker("Duration:");
+    const QByteArrayView marker = view(protocol::DurationMark);
     qsizetype start = 0;
     const qsizetype size = collected.size();
     while (start <= size) {
@@ -118,14 +128,14 @@ std::optional<double> markedField(QByteArrayView chunk, QByteArrayView marker, c
 } // namespace
 
 std::optional<double> frameField(QByteArrayView chunk) {
-    const auto value = markedField(chunk, "frame=", 'q');
+    const auto value = markedField(chunk, view(protocol::FrameMark), protocol::FrameEnd);
     if (!value)
         return value;
     return std::trunc(*value);
 }
 
 std::optional<double> timeField(QByteArrayView chunk) {
-    return markedField(chunk, "time=", 'b');
+    return markedField(chunk, view(protocol::TimeMark), protocol::TimeEnd);
 }
 
 double getTotalFrames(int seconds, const QString &frameRate) {

@@ -1,16 +1,21 @@
 #include "engine/probe_reader.h"
 
+#include "encoder/protocol.h"
 #include "engine/encoder_text.h"
 
 ProbeReader::Verdict ProbeReader::feed(QByteArrayView chunk) {
     outputContext_ += enctext::toAscii(chunk);
-    if (enctext::getOccurenceTimes_(outputContext_, ')') < 2)
+    if (enctext::getOccurenceTimes_(outputContext_, protocol::ProbeMark) < protocol::ProbeMarks)
         return Verdict::Pending;
-    const qsizetype last = outputContext_.lastIndexOf(')');
-    if (last + 2 < outputContext_.size() && outputContext_[last + 1] == '\n' &&
-        outputContext_[last + 2] == '[')
+    const qsizetype last = outputContext_.lastIndexOf(protocol::ProbeMark);
+    const QByteArrayView refusal(protocol::RefusalAfter.data(),
+                                 static_cast<qsizetype>(protocol::RefusalAfter.size()));
+    // Refused: the last mark is followed by the refusal form.
+    if (outputContext_.size() > last + refusal.size() &&
+        QByteArrayView(outputContext_).sliced(last + 1, refusal.size()) == refusal)
         return Verdict::Refused;
-    if (enctext::getOccurenceTimes_(outputContext_, '#') < 2)
+    if (enctext::getOccurenceTimes_(outputContext_, protocol::DescriptionMark) <
+        protocol::DescriptionMarks)
         return Verdict::Pending;
     duration_ = enctext::cutDuration(enctext::durationWord(outputContext_));
     return Verdict::Listed;

@@ -1,5 +1,6 @@
 #include "engine/progress_reader.h"
 
+#include "encoder/protocol.h"
 #include "engine/encoder_text.h"
 
 void ProgressState::resetForNextFile() {
@@ -15,7 +16,8 @@ ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, con
     const QByteArray text = enctext::toAscii(chunk);
     if (state.hasADuration == 0) {
         state.outputContext += text;
-        if (enctext::getOccurenceTimes(state.outputContext, '#') < 2)
+        if (enctext::getOccurenceTimes(state.outputContext, protocol::DescriptionMark) <
+            protocol::DescriptionMarks)
             return update;
         state.hasADuration = 1;
         const QString duration = enctext::cutDuration(enctext::durationWord(state.outputContext));

@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian packages), then configures and builds Tovaline.
-# Usage: scripts/setup.sh [--sanitize] ; prints the build folder on its last line.
+# Usage: scripts/setup.sh [--sanitize|--release|--hardened] ; prints the build folder on its
+# last line.
+#   (none)       build/            RelWithDebInfo
+#   --sanitize   build-sanitize/   RelWithDebInfo with AddressSanitizer and UBSan
+#   --release    build-release/    Release (-O3)
+#   --hardened   build-hardened/   the flags a Debian package is built with (dpkg-buildflags)
+# Warnings are errors in every one of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-sanitize=OFF
+options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVALINE_SANITIZE=OFF)
 build="$here/build"
-if [ "${1:-}" = "--sanitize" ]; then
-    sanitize=ON
+case "${1:-}" in
+"") ;;
+--sanitize)
+    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVALINE_SANITIZE=ON)
     build="$here/build-sanitize"
-fi
+    ;;
+--release)
+    options=(-DCMAKE_BUILD_TYPE=Release)
+    build="$here/build-release"
+    ;;
+--hardened)
+    build="$here/build-hardened"
+    ;;
+*)
+    echo "usage: $0 [--sanitize|--release|--hardened]" >&2
+    exit 2
+    ;;
+esac
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev ffmpeg libavformat-dev libavcodec-dev
-    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils)
+    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils dpkg-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -24,6 +44,15 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 
-cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOVALINE_SANITIZE=$sanitize >&2
+if [ "${1:-}" = "--hardened" ]; then
+    # As debhelper builds a package: build type None, the flags from dpkg-buildflags.
+    flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+    ldflags=$(dpkg-buildflags --get LDFLAGS)
+    options=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags"
+        "-DCMAKE_C_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CFLAGS)"
+        "-DCMAKE_EXE_LINKER_FLAGS=$ldflags" "-DCMAKE_SHARED_LINKER_FLAGS=$ldflags")
+fi
+
+cmake -S "$here" -B "$build" "${options[@]}" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >&2
 cmake --build "$build" -j"$(nproc)" >&2
 echo "$build"

@@ -177,6 +177,10 @@ int main(int argc, char **argv) {
                bench::fixed(bench::median(times[Window]) / bench::median(times[ToolLoop]), 3));
     table.note("responsiveness while adding: longest gap " +
                bench::fixed(bench::maximum(mainThread.gaps), 1) + " ms (target < 50 ms)");
+    if (windowToTool > 0.7)
+        failures << QStringLiteral("target missed: window / ffmpeg -i loop above 0.7");
+    if (bench::maximum(mainThread.gaps) >= 50.0)
+        failures << QStringLiteral("target missed: a main-thread gap of 50 ms or more");
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
     table.print("ratio window / ffmpeg -i loop (median of the rounds): " +

@@ -178,6 +178,14 @@ int main(int argc, char **argv) {
     table.row({"memory added by 10,000 records (MiB)", bench::fixed(addedMiB, 1),
                "< " + bench::fixed(kMemoryBudgetMiB, 0)});
     table.note("records made in " + bench::fixed(makeMs, 1) + " ms (not a window operation)");
+    if (slowest >= kOperationBudgetMs)
+        failures << QStringLiteral("target missed: %1 took %2 ms")
+                        .arg(QString::fromStdString(slowestName))
+                        .arg(slowest);
+    if (worstFrame >= kFrameBudgetMs)
+        failures << QStringLiteral("target missed: a scroll frame took %1 ms").arg(worstFrame);
+    if (addedMiB >= kMemoryBudgetMiB)
+        failures << QStringLiteral("target missed: %1 MiB added").arg(addedMiB);
     for (const QString &f : std::as_const(failures))
         table.note("FAILED: " + f.toStdString());
     table.print(

@@ -25,6 +25,8 @@ namespace {
 // Many short repetitions, run in random order (see main): a machine that gets slower or
 // faster meanwhile then weighs on both sides of each comparison alike.
 constexpr int kRepetitions = 15;
+// The largest ratio still taken for "equal": the repetitions spread by a few percent.
+constexpr double kWithinNoise = 1.10;
 
 // The text the encoder writes before the first progress line.
 const QByteArray kDescription =
@@ -211,7 +213,11 @@ int main(int argc, char **argv) {
     table.note("cv: spread of the repetitions (standard deviation over mean)");
     if (!complete)
         table.note("FAILED: not every benchmark ran");
+    // Within noise: a reader that kept earlier chunks would be many times slower.
+    const bool met = worst <= kWithinNoise;
+    if (!met)
+        table.note("FAILED: target missed");
     table.print("ratio after 100,000 / after 10 chunks, largest: " + bench::fixed(worst, 3) +
-                " (target: 1 within noise)");
-    return complete ? 0 : 1;
+                " (target <= " + bench::fixed(kWithinNoise, 2) + ", 1 within noise)");
+    return complete && met ? 0 : 1;
 }

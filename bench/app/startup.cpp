@@ -185,7 +185,10 @@ int main(int argc, char **argv) {
     table.note("times in ms from just before the process was spawned");
     if (failed != 0)
         table.note("FAILED: " + std::to_string(failed) + " starts reported nothing");
+    const bool met = bench::median(painted) < kBudgetMs;
+    if (!met)
+        table.note("FAILED: target missed");
     table.print("ratio median start-up (first frame painted) / 300 ms: " +
                 bench::fixed(bench::median(painted) / kBudgetMs, 3) + " (target < 1)");
-    return failed == 0 ? 0 : 1;
+    return failed == 0 && met ? 0 : 1;
 }

@@ -192,5 +192,6 @@ int main(int argc, char **argv) {
     for (const char *name : {"/clip.mpg", "/encoder.mp4", "/direct.mp4"})
         unlink((std::string(dir) + name).c_str());
     rmdir(dir);
-    return 0;
+    // A missed target fails, so that bench/run.sh says plainly whether the figures hold.
+    return convRatio <= 1.02 && probeRatio <= 0.6 ? 0 : 1;
 }

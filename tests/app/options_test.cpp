@@ -1,4 +1,3 @@
-#include "settings/custom_size.h"
 #include "window_fixture.h"
 
 #include <QComboBox>
@@ -170,19 +169,6 @@ TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
         EXPECT_EQ(popupItems(w->button_size), before) << text;
         EXPECT_TRUE(w->text_customesize->text().isEmpty());
     }
-}
-
-TEST(CustomSizeRules, DigitsJoinedByStars) {
-    const std::pair<const char *, bool> cases[] = {
-        {"400*300", true},   {"1*2*3", true},     {"0*0", true},       {"00640*0480", true},
-        {"400x300", false},  {"400*", false},     {"*300", false},     {"400**300", false},
-        {" 400*300", false}, {"400*300 ", false}, {"-400*300", false}, {"4.5*3", false},
-        {"", false},         {"400", false},      {"４00*300", false}};
-    for (const auto &[text, ok] : cases)
-        EXPECT_EQ(parseCustomeSize(QString::fromUtf8(text)), ok) << text;
-    EXPECT_EQ(isANumber(""), 1);
-    EXPECT_EQ(isANumber("0123456789"), 1);
-    EXPECT_EQ(isANumber("12a"), 0);
 }
 
 TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {

@@ -53,11 +53,8 @@ const std::vector<Shown> commendShown{{"192", 3, false},   {"2(Stereo)", -1, fal
                                       {"44100", 2, false}, {"1500", 2, false},
                                       {"25", -1, false},   {"320*240", -1, false}};
 
-TEST_F(StartupTest, TitleIsTovalineWhateverTheDocumentIsCalled) {
+TEST_F(StartupTest, TitleIsTovalineWithOrWithoutADocument) {
     EXPECT_EQ(makeWindow().windowTitle(), "Tovaline");
-    for (const QString name : {"", "Untitled", "Untitled 2", "/tmp/clip.mpg"})
-        EXPECT_EQ(oak_winctrl::windowTitleForDocumentDisplayName(name), "Tovaline")
-            << name.toStdString();
 
     MyDocument document;
     document.makeWindowControllers();

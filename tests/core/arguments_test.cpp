@@ -1,3 +1,4 @@
+#include "encoder/protocol.h"
 #include "engine/arguments.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsModel.h"
@@ -56,8 +57,11 @@ TEST_F(ArgumentsTest, EveryPresetGivesItsExactList) {
     for (const Case &c : cases) {
         const QString suffix = parseFileFormat(c.title);
         const QString out = suffix == ".mp4" ? outMp4 : suffix == ".mp3" ? outMp3 : outAac;
-        EXPECT_EQ(establishArguments(showing(c.title), in, out, model), c.expected)
-            << c.title.toStdString();
+        const QStringList args = establishArguments(showing(c.title), in, out, model);
+        EXPECT_EQ(args, c.expected) << c.title.toStdString();
+        // The shapes the encoder accepts.
+        EXPECT_EQ(static_cast<std::size_t>(args.size()),
+                  suffix == ".mp4" ? protocol::VideoArgs : protocol::AudioArgs);
     }
 }
 

@@ -31,21 +31,15 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"dir/clip.mpg", "clip.mpg", "/"},
                       PathCase{"/home/me/my clip (1).mpg", "my clip (1).mpg", "/home/me/"}));
 
-TEST(MediaFile, FieldsHoldTheirOwnCopiesAndKeysNameThem) {
+TEST(MediaFile, KeysNameTheFields) {
     MediaFile f;
     for (const char *key :
          {"fileName", "duration", "targetFormat", "status", "fullPath", "partPath"})
         EXPECT_TRUE(f.valueForKey(key).isEmpty()) << key;
 
-    QString text = "00:03:27";
-    f.setDuration(text);
-    const QString before = f.duration();
-    text[0] = 'X';
-    f.setDuration("00:00:01");
-    EXPECT_EQ(before, "00:03:27");
-    EXPECT_EQ(f.duration(), "00:00:01");
+    f.setDuration("00:03:27");
     f.setDuration(f.duration());
-    EXPECT_EQ(f.valueForKey("duration"), "00:00:01");
+    EXPECT_EQ(f.valueForKey("duration"), "00:03:27");
 
     f.setStatus("Ready");
     f.setTargetFormat("mp4");

@@ -2,6 +2,7 @@
 
 #include "encoder_process.h"
 
+#include "encoder/protocol.h"
 #include "engine/encoder_text.h"
 #include "support/media.h"
 
@@ -79,7 +80,7 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
 
     // Read as the application reads it: the true duration, then progress reaching the end.
     ASSERT_TRUE(run.seconds.has_value()) << run.raw.constData();
-    EXPECT_EQ(*run.seconds, 2) << run.durationWord.constData();
+    EXPECT_EQ(*run.seconds, 2) << run.raw.constData();
     EXPECT_FALSE(run.progressBeforeDescription);
     const QJsonObject probed = testmedia::probe(out);
     ASSERT_FALSE(probed.isEmpty());
@@ -119,7 +120,7 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
         EXPECT_EQ(audio.value("codec_name").toString(), p.form);
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
                   QString(p.form) == "mp3" ? "mp3" : "aac");
-        EXPECT_FALSE(run.lastFrame.has_value()) << "no frame count in audio progress";
+        EXPECT_FALSE(run.raw.contains(protocol::FrameMark.data())) << "no frame count in audio";
         ASSERT_TRUE(run.lastTime.has_value());
         EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
     }

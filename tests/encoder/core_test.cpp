@@ -276,6 +276,10 @@ TEST(EncoderTool, SearchSkipsThisProgramAndWhatCannotRun) {
     QDir().mkpath(dir.filePath("link"));
     QFile::link(self, dir.filePath("link/ffmpeg"));
     QDir().mkpath(dir.filePath("folder/ffmpeg"));
+    // An empty entry means the current folder to a shell: an ffmpeg there must stay unseen.
+    makeProgram(dir.filePath("current/ffmpeg"), true);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("current")));
 
     const auto in = [&dir](const QString &sub) {
         return dir.filePath(sub).toStdString();
@@ -289,10 +293,14 @@ TEST(EncoderTool, SearchSkipsThisProgramAndWhatCannotRun) {
          in("real") + "/ffmpeg"},
         {in("self") + ":" + in("link"), std::nullopt},
         {"", std::nullopt},
+        {":", std::nullopt},
+        {in("plain") + ":", std::nullopt},
+        {":" + in("real"), in("real") + "/ffmpeg"},
         {in("missing"), std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(findRealTool(c.path.c_str(), self.toStdString()), c.found) << c.path;
+    QDir::setCurrent(before);
 }
 
 } // namespace

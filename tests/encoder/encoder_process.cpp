@@ -1,12 +1,36 @@
 #include "encoder_process.h"
 
+#include "encoder/protocol.h"
 #include "engine/encoder_text.h"
+#include "engine/probe_reader.h"
+#include "engine/progress_reader.h"
 #include "support/media.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace enctest {
+
+namespace {
+
+// What the window passes the progress reader for a list: the output suffix and the frame
+// rate shown.
+std::pair<QString, QString> readerSettings(const QStringList &args) {
+    if (args.size() == static_cast<qsizetype>(protocol::AudioArgs))
+        return {'.' + args[3], QString()};
+    if (args.size() == static_cast<qsizetype>(protocol::VideoArgs))
+        return {QStringLiteral(".mp4"), args[15]};
+    return {};
+}
+
+bool holdsProgressMark(const QByteArray &chunk) {
+    return chunk.contains(QByteArrayView(protocol::FrameMark.data(), protocol::FrameMark.size())) ||
+           chunk.contains(QByteArrayView(protocol::TimeMark.data(), protocol::TimeMark.size()));
+}
+
+} // namespace
 
 Conversion convert(const QStringList &args, const ChunkHook &hook, const QProcessEnvironment &env,
                    int deadlineMs) {
@@ -17,32 +41,32 @@ Conversion convert(const QStringList &args, const ChunkHook &hook, const QProces
     p.start(TOVALINE_ENCODER_PATH, args);
     if (!p.waitForStarted(10000))
         return r;
-    QByteArray collected;
+    const auto settings = readerSettings(args);
+    const QString suffix = settings.first;
+    const QString frameRate = settings.second;
+    const bool video = suffix == QLatin1String(".mp4");
+    ProgressState state;
     const QDeadlineTimer deadline(deadlineMs);
     const auto readChunk = [&] {
         const QByteArray bytes = p.readAll();
         if (bytes.isEmpty())
             return;
         r.raw += bytes;
-        const QByteArray chunk = enctext::toAscii(bytes);
-        if (!r.seconds) {
-            collected += chunk;
-            if (enctext::getOccurenceTimes(collected, '#') >= 2) {
-                r.durationWord = enctext::durationWord(collected);
-                r.seconds = enctext::durationSeconds(enctext::cutDuration(r.durationWord));
-            }
-        }
-        const auto frame = enctext::frameField(chunk);
-        const auto time = enctext::timeField(chunk);
-        if (frame || time) {
+        const bool describing = state.hasADuration == 0;
+        const ProgressUpdate update = readProgressChunk(state, bytes, suffix, frameRate);
+        if (describing && state.hasADuration == 0 && holdsProgressMark(bytes))
+            r.progressBeforeDescription = true;
+        if (update.maxChanged)
+            r.seconds = state.durationOfFile;
+        // The bar's value back in frames or seconds.
+        if (update.value) {
             ++r.progressChunks;
-            if (!r.seconds)
-                r.progressBeforeDescription = true;
+            const double fraction = *update.value / state.maxValue;
+            if (video)
+                r.lastFrame = std::round(fraction * state.totalFrames);
+            else
+                r.lastTime = fraction * state.durationOfFile;
         }
-        if (frame)
-            r.lastFrame = frame;
-        if (time)
-            r.lastTime = time;
         if (hook)
             hook(p, r);
     };
@@ -67,41 +91,25 @@ Probe probe(const QString &path) {
     p.start(TOVALINE_ENCODER_PATH, {"-i", path});
     if (!p.waitForStarted(10000))
         return r;
-    QByteArray text;
-    bool decided = false;
-    const auto decide = [&] {
-        if (enctext::getOccurenceTimes(text, ')') < 2)
-            return;
-        const qsizetype last = text.lastIndexOf(')');
-        if (last + 2 < text.size() && text[last + 1] == '\n' && text[last + 2] == '[') {
-            r.refused = true;
-            decided = true;
-            return;
-        }
-        if (enctext::getOccurenceTimes(text, '#') < 2)
-            return;
-        r.listed = true;
-        r.seconds = enctext::durationSeconds(enctext::cutDuration(enctext::durationWord(text)));
-        decided = true;
+    ProbeReader reader;
+    ProbeReader::Verdict verdict = ProbeReader::Verdict::Pending;
+    const auto read = [&](const QByteArray &bytes) {
+        r.raw += bytes;
+        if (verdict == ProbeReader::Verdict::Pending && !bytes.isEmpty())
+            verdict = reader.feed(bytes);
     };
     const QDeadlineTimer deadline(30000);
     while (p.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         p.waitForReadyRead(50);
-        const QByteArray bytes = p.readAllStandardError();
-        r.raw += bytes;
-        if (!decided && !bytes.isEmpty()) {
-            text += enctext::toAscii(bytes);
-            decide();
-        }
+        read(p.readAllStandardError());
     }
     if (!p.waitForFinished(5000))
         p.kill();
-    const QByteArray rest = p.readAllStandardError();
-    r.raw += rest;
-    if (!decided) {
-        text += enctext::toAscii(rest);
-        decide();
-    }
+    read(p.readAllStandardError());
+    r.refused = verdict == ProbeReader::Verdict::Refused;
+    r.listed = verdict == ProbeReader::Verdict::Listed;
+    if (r.listed)
+        r.seconds = enctext::durationSeconds(reader.duration());
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return r;
 }

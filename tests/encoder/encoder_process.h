@@ -9,22 +9,21 @@
 #include <functional>
 #include <optional>
 
-// Runs the built encoder and reads its text the way the application does: with the
-// rules of engine/encoder_text.h, one chunk at a time as it arrives.
+// Runs the built encoder and reads its text with the window's own readers
+// (engine/progress_reader.h, engine/probe_reader.h), one chunk at a time as it arrives.
 namespace enctest {
 
 struct Conversion {
     int exitCode = -1;
     bool finished = false; // ended by itself (not crashed) before the deadline
     QByteArray raw;        // every byte written, unchanged
-    // From the description, once two '#' have arrived.
+    // The duration the progress reader took from the description.
     std::optional<int> seconds;
-    QByteArray durationWord;
-    // From the last chunk holding a "frame=" / "time=" marker.
+    // Where the last chunk that moved the bar put it, in frames (video) or seconds (audio).
     std::optional<double> lastFrame;
     std::optional<double> lastTime;
     int progressChunks = 0;
-    bool progressBeforeDescription = false;
+    bool progressBeforeDescription = false; // a progress mark came before the description
 };
 
 // Called after each chunk was read; it may e.g. signal the process.
@@ -43,7 +42,7 @@ struct Probe {
     std::optional<int> seconds;
 };
 
-// stderr only, decided as the application's probe reader decides.
+// stderr only, decided by the window's probe reader.
 Probe probe(const QString &path);
 
 // The application's argument lists.

@@ -5,22 +5,15 @@
 
 void oak_winctrl::startTask(const QString &path) {
     probeReader.reset();
-    auto *process = new QProcess(this);
-    aTask = process;
-    process->setStandardOutputFile(QProcess::nullDevice());
-    connect(process, &QProcess::readyReadStandardError, this,
-            [this, process] { readPipe_(process); });
-    connect(process, &QProcess::finished, this,
-            [this, process] { probeEndedWithoutVerdict(process); });
-    connect(
-        process, &QProcess::errorOccurred, this,
-        [this, process](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                probeEndedWithoutVerdict(process);
-        },
-        Qt::QueuedConnection);
-    track(process);
-    process->start(realExecPath, {QStringLiteral("-i"), path}, QIODevice::ReadOnly);
+    aTask = children.start(realExecPath, {QStringLiteral("-i"), path},
+                           ChildProcesses::Output::ErrorOnly,
+                           {[this](QProcess *process) { readPipe_(process); },
+                            [this](QProcess *process, int, QProcess::ExitStatus) {
+                                probeEndedWithoutVerdict(process);
+                            },
+                            [this](QProcess *process) {
+                                probeEndedWithoutVerdict(process);
+                            }});
 }
 
 void oak_winctrl::readPipe_(QProcess *process) {

@@ -1,4 +1,5 @@
-// The conversion run: Encode, Stop, and one encoder child per listed file in turn.
+// The conversion run: Encode, Stop, and one encoder child per listed file in turn, with
+// the argument list and output name of each from what the controls show.
 #include "app/oak_winctrl.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
@@ -6,8 +7,7 @@
 #include "platform/Preferences.h"
 
 #include <QComboBox>
-#include <QProgressBar>
-#include <QTimer>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -90,24 +90,14 @@ void oak_winctrl::startFile(bool runStart) {
 }
 
 void oak_winctrl::launchEncoder() {
-    auto *process = new QProcess(this);
-    ffmpeg = process;
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    connect(process, &QProcess::readyRead, this, [this, process] { readPipe(process); });
-    connect(process, &QProcess::finished, this,
-            [this, process](int code, QProcess::ExitStatus status) {
-                encoderEnded(process, code, status);
-            });
-    // Queued: a launch that fails inside start() is handled once start() has returned.
-    connect(
-        process, &QProcess::errorOccurred, this,
-        [this, process](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                encoderFailedToStart(process);
-        },
-        Qt::QueuedConnection);
-    track(process);
-    process->start(realExecPath, arguArray, QIODevice::ReadOnly);
+    ffmpeg = children.start(realExecPath, arguArray, ChildProcesses::Output::Merged,
+                            {[this](QProcess *process) { readPipe(process); },
+                             [this](QProcess *process, int code, QProcess::ExitStatus status) {
+                                 encoderEnded(process, code, status);
+                             },
+                             [this](QProcess *process) {
+                                 encoderFailedToStart(process);
+                             }});
 }
 
 void oak_winctrl::stopFFMPEG() {
@@ -124,8 +114,7 @@ void oak_winctrl::encoderEnded(QProcess *process, int exitCode, QProcess::ExitSt
     if (process != ffmpeg)
         return;
     ffmpeg = nullptr;
-    process->disconnect(this);
-    childEnded(process);
+    children.ended(process);
 
     const MediaFilePtr ended = currentRecord;
     QString status = Failed;
@@ -158,8 +147,7 @@ void oak_winctrl::encoderFailedToStart(QProcess *process) {
     if (process != ffmpeg)
         return;
     ffmpeg = nullptr;
-    process->disconnect(this);
-    childEnded(process);
+    children.ended(process);
     progress.resetForNextFile();
     endRun(currentRecord, Failed,
            QStringLiteral("The encoder %1 could not be started.").arg(realExecPath));
@@ -188,4 +176,22 @@ void oak_winctrl::changeStatus(const MediaFilePtr &record, const QString &status
     record->setStatus(status);
     record->setStatusDetail(detail);
     tableModel->rowChanged(static_cast<int>(row));
+}
+
+QString oak_winctrl::parseFileFormat() const {
+    return ::parseFileFormat(button_setting->currentText());
+}
+
+ControlValues oak_winctrl::controlValues() const {
+    return {button_setting->currentText(), button_channel->currentText(), button_fps->currentText(),
+            button_size->currentText(),    text_abitrate->text(),         text_asrate->text(),
+            text_vbitrate->text()};
+}
+
+void oak_winctrl::establishArguments() {
+    arguArray = ::establishArguments(controlValues(), currentRecord->fullPath(), file_save, *this);
+}
+
+QString oak_winctrl::appendPath(const QString &path, const QString &suffix) const {
+    return ::appendPath(path, suffix, outputFolder());
 }

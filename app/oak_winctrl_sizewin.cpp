@@ -1,6 +1,6 @@
 // The custom frame size dialog of the custom video preset.
-#include "settings/custom_size.h"
 #include "app/oak_winctrl.h"
+#include "settings/custom_size.h"
 #include "ui_SizeWin.h"
 
 #include <QComboBox>
