@@ -3,7 +3,9 @@
 // rewriting everything into the text the application reads (see text.h).
 
 #include "encoder/arguments.h"
+#include "encoder/exit_status.h"
 #include "encoder/media.h"
+#include "encoder/output.h"
 #include "encoder/text.h"
 #include "encoder/tool.h"
 
@@ -12,6 +14,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,6 +44,9 @@ bool g_outputGone = false;
 // The last progress line stands this long after the one before it, so that the two never
 // reach the reader in one piece (it takes the first "frame=" of a piece).
 constexpr auto kLastLineGap = std::chrono::milliseconds(30);
+
+// The real tool's words for a full disk.
+constexpr std::string_view kNoSpace = "No space left on device";
 
 void onStopSignal(int sig) {
     const int saved = errno;
@@ -113,10 +119,12 @@ int runProbe(const Job &job) {
     return 1;
 }
 
-void removeIfEmpty(const std::string &path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-        ::unlink(path.c_str());
+// Whether the file system holding `path` has no room left for an ordinary user.
+bool diskIsFull(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs fs {};
+    return ::statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0;
 }
 
 // Passes the tool's text on and turns its progress blocks into progress lines until both
@@ -162,6 +170,9 @@ public:
         }
     }
 
+    // Whether the tool said that the disk is full.
+    bool diskFull() const { return diskFull_; }
+
 private:
     static bool readSome(int &fd, std::string &into) {
         char buf[65536];
@@ -182,10 +193,16 @@ private:
         std::string data;
         if (readSome(output_, data)) {
             for (const std::string &line : lines_.feed(data))
-                writeLine(sanitize(line));
+                writeToolLine(line);
         } else if (auto rest = lines_.finish()) {
-            writeLine(sanitize(*rest));
+            writeToolLine(*rest);
         }
+    }
+
+    void writeToolLine(const std::string &line) {
+        if (line.find(kNoSpace) != std::string::npos)
+            diskFull_ = true;
+        writeLine(sanitize(line));
     }
 
     void readProgress() {
@@ -211,6 +228,7 @@ private:
     int output_;
     int progress_;
     bool video_;
+    bool diskFull_ = false;
     LineSplitter lines_;
     ProgressParser parser_;
     std::optional<std::string> lastLine_;
@@ -218,7 +236,9 @@ private:
     Clock::time_point lastWrite_{};
 };
 
-int runConversion(const Job &job) {
+// Ends with the tool's exit; the output is removed by the caller unless this returns 0 or
+// a stop status.
+int runConversion(const Job &job, const OutputClaim &output) {
     const std::optional<std::string> tool = findRealTool(std::getenv("PATH"));
     if (!tool) {
         writeLine("Error: the real ffmpeg program was not found in PATH (it comes with the "
@@ -267,9 +287,11 @@ int runConversion(const Job &job) {
         }
     }
 
+    bool diskFull = false;
     {
         Relay relay(child, job.mode == Mode::Video);
         relay.run();
+        diskFull = relay.diskFull();
     }
 
     int status = 0;
@@ -277,27 +299,34 @@ int runConversion(const Job &job) {
     }
     g_child.store(0);
 
+    const bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
+    // A partial file cut off by a full disk is no result, even after a stop request.
+    if (diskFull || (toolFailed && g_stopSignal == 0 && diskIsFull(job.output))) {
+        writeLine("Error: the disk is full");
+        return kExitDiskFull;
+    }
     if (g_stopSignal != 0) {
-        writeLine("Stopped on request (signal " + std::to_string(g_stopSignal) +
-                  "); the part converted so far is kept");
+        const std::string stopped =
+            "Stopped on request (signal " + std::to_string(g_stopSignal) + ")";
+        if (output.empty())
+            writeLine(stopped + " before anything was converted; nothing was kept");
+        else
+            writeLine(stopped + "; the part converted so far is kept");
         return 128 + g_stopSignal;
     }
     if (WIFSIGNALED(status)) {
         writeLine("Error: ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
-        removeIfEmpty(job.output);
         return 1;
     }
     if (WEXITSTATUS(status) != 0) {
         writeLine("Error: the conversion failed (ffmpeg exit status " +
                   std::to_string(WEXITSTATUS(status)) + ")");
-        removeIfEmpty(job.output);
         return 1;
     }
     if (failed)
         return 1;
     if (const std::string bad = verifyOutput(job, info.hasAudio); !bad.empty()) {
         writeLine(bad);
-        removeIfEmpty(job.output);
         return 1;
     }
     return 0;
@@ -307,6 +336,7 @@ int runConversion(const Job &job) {
 
 int main(int argc, char **argv) {
     ensureStandardDescriptors();
+    std::optional<OutputClaim> output;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         const auto parsed = parseArguments(args);
@@ -322,10 +352,22 @@ int main(int argc, char **argv) {
             return 2;
         }
         installSignalHandlers();
-        return runConversion(job);
+        output.emplace(job.output);
+        if (!output->claimed()) {
+            writeLine(output->refusal());
+            return output->refusalStatus();
+        }
+        const int status = runConversion(job, *output);
+        // Only a stop keeps a partial file, and only one that holds something.
+        const bool stopped = status > 128 && g_stopSignal != 0;
+        if (status != 0 && (!stopped || output->empty()))
+            output->remove();
+        return status;
     } catch (const std::exception &) {
         // Only allocation can fail here; a child already started dies with this process.
         writeText("Error: out of memory\n");
+        if (output && output->claimed())
+            output->remove();
         return 1;
     }
 }
