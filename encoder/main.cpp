@@ -12,18 +12,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,10 +39,19 @@ using Clock = std::chrono::steady_clock;
 using namespace tovenc;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the pid is read in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 std::atomic<pid_t> g_child{0};
+std::atomic<bool> g_stopForwarded{false};
 bool g_outputGone = false;
+
+constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// A tool that has not finished its file this long after the stop request is killed.
+constexpr auto kStopGrace = std::chrono::seconds(10);
+// After that kill, what the tool's pipes still hold is read for at most this long.
+constexpr auto kDrainAfterKill = std::chrono::seconds(1);
 
 // The last progress line stands this long after the one before it, so that the two never
 // reach the reader in one piece (it takes the first "frame=" of a piece).
@@ -48,14 +60,45 @@ constexpr auto kLastLineGap = std::chrono::milliseconds(30);
 // The real tool's words for a full disk.
 constexpr std::string_view kNoSpace = "No space left on device";
 
-void onStopSignal(int sig) {
-    const int saved = errno;
+// Only the first stop request reaches the tool: a second one while it writes its trailer
+// would end it at once and leave an unplayable file. Async-signal-safe.
+void forwardStop() {
+    const int sig = g_stopSignal;
+    const pid_t child = g_child.load();
+    if (sig == 0 || child <= 0 || g_stopForwarded.exchange(true))
+        return;
+    // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
+    ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+}
+
+void requestStop(int sig) {
     if (g_stopSignal == 0)
         g_stopSignal = sig;
-    // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
-    if (const pid_t child = g_child.load(); child > 0)
-        ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+    forwardStop();
+}
+
+void onStopSignal(int sig) {
+    const int saved = errno;
+    requestStop(sig);
     errno = saved;
+}
+
+void setStopSignalsBlocked(bool blocked) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int sig : kStopSignals)
+        ::sigaddset(&set, sig);
+    ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// The encoder is ended, as on Stop, when whoever started it dies: the application may be
+// killed outright, and nobody would read or stop the conversion any more. Its parent may
+// already have died before this took effect: then the request is made here.
+void stopWithParent() {
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::raise(SIGTERM);
 }
 
 void publishChild(pid_t pid) {
@@ -77,9 +120,10 @@ void installSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     ::sigemptyset(&sa.sa_mask);
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (const int sig : kStopSignals)
         ::sigaction(sig, &sa, nullptr);
-    // A reader that went away must not kill the encoder while the tool still writes.
+    // A reader that went away must not kill the encoder while the tool still writes: it
+    // stops the conversion instead (see writeText).
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
@@ -96,7 +140,10 @@ void writeText(std::string_view text) {
             pollfd p{STDERR_FILENO, POLLOUT, 0};
             ::poll(&p, 1, 100);
         } else if (n < 0 && errno != EINTR) {
+            // Nobody reads any more (the application is gone): the conversion ends as on
+            // Stop.
             g_outputGone = true;
+            requestStop(SIGPIPE);
         }
     }
 }
@@ -128,11 +175,12 @@ bool diskIsFull(const std::string &path) {
 }
 
 // Passes the tool's text on and turns its progress blocks into progress lines until both
-// of its pipes are closed.
+// of its pipes are closed. A tool that has not finished its file kStopGrace after a stop
+// request is killed.
 class Relay {
 public:
     Relay(const Child &child, bool video)
-        : output_(child.output), progress_(child.progress), video_(video) {}
+        : tool_(child.pid), output_(child.output), progress_(child.progress), video_(video) {}
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
     ~Relay() {
@@ -145,17 +193,27 @@ public:
     void run() {
         while (output_ >= 0 || progress_ >= 0 || lastLine_) {
             int timeout = -1;
+            const auto now = Clock::now();
             if (lastLine_) {
-                const auto now = Clock::now();
                 if (now >= lastLineDue_) {
                     writeProgress(*lastLine_, now);
                     lastLine_.reset();
                     continue;
                 }
-                timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               lastLineDue_ - now)
-                                               .count()) +
-                          1;
+                timeout = millisecondsUntil(lastLineDue_, now);
+            }
+            if (g_stopSignal != 0 && !stopDue_)
+                stopDue_ = now + kStopGrace;
+            if (stopDue_) {
+                if (now >= *stopDue_) {
+                    if (killed_)
+                        break; // something else still holds the pipes open
+                    ::kill(tool_, SIGKILL);
+                    killed_ = true;
+                    stopDue_ = now + kDrainAfterKill;
+                }
+                const int untilDue = millisecondsUntil(*stopDue_, now);
+                timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
             }
             pollfd fds[2] = {{output_, POLLIN, 0}, {progress_, POLLIN, 0}};
             if (::poll(fds, 2, timeout) < 0) {
@@ -170,10 +228,18 @@ public:
         }
     }
 
+    // Whether the tool had to be killed after a stop request.
+    bool killed() const { return killed_; }
     // Whether the tool said that the disk is full.
     bool diskFull() const { return diskFull_; }
 
 private:
+    static int millisecondsUntil(Clock::time_point due, Clock::time_point now) {
+        return static_cast<int>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) +
+               1;
+    }
+
     static bool readSome(int &fd, std::string &into) {
         char buf[65536];
         ssize_t n = 0;
@@ -225,9 +291,12 @@ private:
         lastWrite_ = now;
     }
 
+    pid_t tool_;
     int output_;
     int progress_;
     bool video_;
+    std::optional<Clock::time_point> stopDue_;
+    bool killed_ = false;
     bool diskFull_ = false;
     LineSplitter lines_;
     ProgressParser parser_;
@@ -250,12 +319,22 @@ int runConversion(const Job &job, const OutputClaim &output) {
                   "': " + sanitize(problem));
         return 1;
     }
-    if (g_stopSignal != 0)
+    // Stop requests have been held back since the start: take any that came, then start
+    // the tool or not. One that comes while the tool starts is held until its pid is
+    // known, and then forwarded.
+    setStopSignalsBlocked(false);
+    setStopSignalsBlocked(true);
+    if (g_stopSignal != 0) {
+        writeLine("Stopped on request (signal " + std::to_string(g_stopSignal) +
+                  ") before the conversion began; nothing was written");
         return 128 + g_stopSignal;
+    }
 
     // The tool starts first: its start-up and the loading of the libraries below then
     // overlap.
     const Child child = spawnTool(*tool, toolArguments(job), publishChild);
+    setStopSignalsBlocked(false);
+    forwardStop();
     if (child.pid < 0) {
         g_child.store(0);
         writeLine("Error: cannot start " + sanitize(*tool) + ": " +
@@ -287,10 +366,12 @@ int runConversion(const Job &job, const OutputClaim &output) {
         }
     }
 
+    bool killedAfterStop = false;
     bool diskFull = false;
     {
         Relay relay(child, job.mode == Mode::Video);
         relay.run();
+        killedAfterStop = relay.killed();
         diskFull = relay.diskFull();
     }
 
@@ -308,7 +389,10 @@ int runConversion(const Job &job, const OutputClaim &output) {
     if (g_stopSignal != 0) {
         const std::string stopped =
             "Stopped on request (signal " + std::to_string(g_stopSignal) + ")";
-        if (output.empty())
+        if (killedAfterStop)
+            writeLine(stopped + "; ffmpeg did not finish the file within 10 s and was ended, so "
+                                "the partial file may be unplayable");
+        else if (output.empty())
             writeLine(stopped + " before anything was converted; nothing was kept");
         else
             writeLine(stopped + "; the part converted so far is kept");
@@ -336,6 +420,10 @@ int runConversion(const Job &job, const OutputClaim &output) {
 
 int main(int argc, char **argv) {
     ensureStandardDescriptors();
+    // Held back until a conversion can act on them (see runConversion); a probe takes
+    // them as they come.
+    setStopSignalsBlocked(true);
+    stopWithParent();
     std::optional<OutputClaim> output;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
@@ -345,8 +433,10 @@ int main(int argc, char **argv) {
             return 2;
         }
         const Job &job = std::get<Job>(parsed);
-        if (job.mode == Mode::Probe)
+        if (job.mode == Mode::Probe) {
+            setStopSignalsBlocked(false);
             return runProbe(job);
+        }
         if (const std::string error = overwriteError(job); !error.empty()) {
             writeLine(error);
             return 2;
