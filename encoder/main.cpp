@@ -4,6 +4,7 @@
 
 #include "encoder/arguments.h"
 #include "encoder/media.h"
+#include "encoder/output.h"
 #include "encoder/protocol.h"
 #include "encoder/text.h"
 #include "encoder/tool.h"
@@ -11,17 +12,21 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,23 +39,66 @@ using Clock = std::chrono::steady_clock;
 using namespace tovenc;
 
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the pid is read in a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 std::atomic<pid_t> g_child{0};
+std::atomic<bool> g_stopForwarded{false};
 bool g_outputGone = false;
+
+constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// A tool that has not finished its file this long after the stop request is killed.
+constexpr auto kStopGrace = std::chrono::seconds(10);
+// After that kill, what the tool's pipes still hold is read for at most this long.
+constexpr auto kDrainAfterKill = std::chrono::seconds(1);
 
 // The last progress line stands this long after the one before it, so that the two never
 // reach the reader in one piece (it takes the first "frame=" of a piece).
 constexpr auto kLastLineGap = std::chrono::milliseconds(30);
 
-void onStopSignal(int sig) {
-    const int saved = errno;
+// The real tool's words for a full disk.
+constexpr std::string_view kNoSpace = "No space left on device";
+
+// Only the first stop request reaches the tool: a second one while it writes its trailer
+// would end it at once and leave an unplayable file. Async-signal-safe.
+void forwardStop() {
+    const int sig = g_stopSignal;
+    const pid_t child = g_child.load();
+    if (sig == 0 || child <= 0 || g_stopForwarded.exchange(true))
+        return;
+    // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
+    ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+}
+
+void requestStop(int sig) {
     if (g_stopSignal == 0)
         g_stopSignal = sig;
-    // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
-    if (const pid_t child = g_child.load(); child > 0)
-        ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+    forwardStop();
+}
+
+void onStopSignal(int sig) {
+    const int saved = errno;
+    requestStop(sig);
     errno = saved;
+}
+
+void setStopSignalsBlocked(bool blocked) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int sig : kStopSignals)
+        ::sigaddset(&set, sig);
+    ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// The encoder is ended, as on Stop, when whoever started it dies: the application may be
+// killed outright, and nobody would read or stop the conversion any more. Its parent may
+// already have died before this took effect: then the request is made here.
+void stopWithParent() {
+    const pid_t parent = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::raise(SIGTERM);
 }
 
 void publishChild(pid_t pid) {
@@ -72,9 +120,10 @@ void installSignalHandlers() {
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
     ::sigemptyset(&sa.sa_mask);
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+    for (const int sig : kStopSignals)
         ::sigaction(sig, &sa, nullptr);
-    // A reader that went away must not kill the encoder while the tool still writes.
+    // A reader that went away must not kill the encoder while the tool still writes: it
+    // stops the conversion instead (see writeText).
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     ::sigaction(SIGPIPE, &ignore, nullptr);
@@ -91,7 +140,10 @@ void writeText(std::string_view text) {
             pollfd p{STDERR_FILENO, POLLOUT, 0};
             ::poll(&p, 1, 100);
         } else if (n < 0 && errno != EINTR) {
+            // Nobody reads any more (the application is gone): the conversion ends as on
+            // Stop.
             g_outputGone = true;
+            requestStop(SIGPIPE);
         }
     }
 }
@@ -114,18 +166,21 @@ int runProbe(const Job &job) {
     return protocol::ExitFailed;
 }
 
-void removeIfEmpty(const std::string &path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-        ::unlink(path.c_str());
+// Whether the file system holding `path` has no room left for an ordinary user.
+bool diskIsFull(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs fs {};
+    return ::statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0;
 }
 
 // Passes the tool's text on and turns its progress blocks into progress lines until both
-// of its pipes are closed.
+// of its pipes are closed. A tool that has not finished its file kStopGrace after a stop
+// request is killed.
 class Relay {
 public:
     Relay(const Child &child, bool video)
-        : output_(child.output), progress_(child.progress), video_(video) {}
+        : tool_(child.pid), output_(child.output), progress_(child.progress), video_(video) {}
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
     ~Relay() {
@@ -138,17 +193,27 @@ public:
     void run() {
         while (output_ >= 0 || progress_ >= 0 || lastLine_) {
             int timeout = -1;
+            const auto now = Clock::now();
             if (lastLine_) {
-                const auto now = Clock::now();
                 if (now >= lastLineDue_) {
                     writeProgress(*lastLine_, now);
                     lastLine_.reset();
                     continue;
                 }
-                timeout = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               lastLineDue_ - now)
-                                               .count()) +
-                          1;
+                timeout = millisecondsUntil(lastLineDue_, now);
+            }
+            if (g_stopSignal != 0 && !stopDue_)
+                stopDue_ = now + kStopGrace;
+            if (stopDue_) {
+                if (now >= *stopDue_) {
+                    if (killed_)
+                        break; // something else still holds the pipes open
+                    ::kill(tool_, SIGKILL);
+                    killed_ = true;
+                    stopDue_ = now + kDrainAfterKill;
+                }
+                const int untilDue = millisecondsUntil(*stopDue_, now);
+                timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
             }
             pollfd fds[2] = {{output_, POLLIN, 0}, {progress_, POLLIN, 0}};
             if (::poll(fds, 2, timeout) < 0) {
@@ -163,7 +228,18 @@ public:
         }
     }
 
+    // Whether the tool had to be killed after a stop request.
+    bool killed() const { return killed_; }
+    // Whether the tool said that the disk is full.
+    bool diskFull() const { return diskFull_; }
+
 private:
+    static int millisecondsUntil(Clock::time_point due, Clock::time_point now) {
+        return static_cast<int>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) +
+               1;
+    }
+
     static bool readSome(int &fd, std::string &into) {
         char buf[65536];
         ssize_t n = 0;
@@ -183,10 +259,16 @@ private:
         std::string data;
         if (readSome(output_, data)) {
             for (const std::string &line : lines_.feed(data))
-                writeLine(sanitize(line));
+                writeToolLine(line);
         } else if (auto rest = lines_.finish()) {
-            writeLine(sanitize(*rest));
+            writeToolLine(*rest);
         }
+    }
+
+    void writeToolLine(const std::string &line) {
+        if (line.find(kNoSpace) != std::string::npos)
+            diskFull_ = true;
+        writeLine(sanitize(line));
     }
 
     void readProgress() {
@@ -209,9 +291,13 @@ private:
         lastWrite_ = now;
     }
 
+    pid_t tool_;
     int output_;
     int progress_;
     bool video_;
+    std::optional<Clock::time_point> stopDue_;
+    bool killed_ = false;
+    bool diskFull_ = false;
     LineSplitter lines_;
     ProgressParser parser_;
     std::optional<std::string> lastLine_;
@@ -219,7 +305,9 @@ private:
     Clock::time_point lastWrite_{};
 };
 
-int runConversion(const Job &job) {
+// Ends with the tool's exit; the output is removed by the caller unless this returns 0 or
+// a stop status.
+int runConversion(const Job &job, const OutputClaim &output) {
     const std::optional<std::string> tool = findRealTool(std::getenv("PATH"));
     if (!tool) {
         writeLine("Error: the real ffmpeg program was not found in PATH (it comes with the "
@@ -231,12 +319,22 @@ int runConversion(const Job &job) {
                   "': " + sanitize(problem));
         return protocol::ExitFailed;
     }
-    if (g_stopSignal != 0)
+    // Stop requests have been held back since the start: take any that came, then start
+    // the tool or not. One that comes while the tool starts is held until its pid is
+    // known, and then forwarded.
+    setStopSignalsBlocked(false);
+    setStopSignalsBlocked(true);
+    if (g_stopSignal != 0) {
+        writeLine("Stopped on request (signal " + std::to_string(g_stopSignal) +
+                  ") before the conversion began; nothing was written");
         return protocol::ExitStopped + g_stopSignal;
+    }
 
     // The tool starts first: its start-up and the loading of the libraries below then
     // overlap.
     const Child child = spawnTool(*tool, toolArguments(job), publishChild);
+    setStopSignalsBlocked(false);
+    forwardStop();
     if (child.pid < 0) {
         g_child.store(0);
         writeLine("Error: cannot start " + sanitize(*tool) + ": " +
@@ -268,9 +366,13 @@ int runConversion(const Job &job) {
         }
     }
 
+    bool killedAfterStop = false;
+    bool diskFull = false;
     {
         Relay relay(child, job.mode == Mode::Video);
         relay.run();
+        killedAfterStop = relay.killed();
+        diskFull = relay.diskFull();
     }
 
     int status = 0;
@@ -278,27 +380,37 @@ int runConversion(const Job &job) {
     }
     g_child.store(0);
 
+    const bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
+    // A partial file cut off by a full disk is no result, even after a stop request.
+    if (diskFull || (toolFailed && g_stopSignal == 0 && diskIsFull(job.output))) {
+        writeLine("Error: the disk is full");
+        return protocol::ExitDiskFull;
+    }
     if (g_stopSignal != 0) {
-        writeLine("Stopped on request (signal " + std::to_string(g_stopSignal) +
-                  "); the part converted so far is kept");
+        const std::string stopped =
+            "Stopped on request (signal " + std::to_string(g_stopSignal) + ")";
+        if (killedAfterStop)
+            writeLine(stopped + "; ffmpeg did not finish the file within 10 s and was ended, so "
+                                "the partial file may be unplayable");
+        else if (output.empty())
+            writeLine(stopped + " before anything was converted; nothing was kept");
+        else
+            writeLine(stopped + "; the part converted so far is kept");
         return protocol::ExitStopped + g_stopSignal;
     }
     if (WIFSIGNALED(status)) {
         writeLine("Error: ffmpeg was ended by signal " + std::to_string(WTERMSIG(status)));
-        removeIfEmpty(job.output);
         return protocol::ExitFailed;
     }
     if (WEXITSTATUS(status) != 0) {
         writeLine("Error: the conversion failed (ffmpeg exit status " +
                   std::to_string(WEXITSTATUS(status)) + ")");
-        removeIfEmpty(job.output);
         return protocol::ExitFailed;
     }
     if (failed)
         return protocol::ExitFailed;
     if (const std::string bad = verifyOutput(job, info.hasAudio); !bad.empty()) {
         writeLine(bad);
-        removeIfEmpty(job.output);
         return protocol::ExitFailed;
     }
     return protocol::ExitDone;
@@ -308,6 +420,11 @@ int runConversion(const Job &job) {
 
 int main(int argc, char **argv) {
     ensureStandardDescriptors();
+    // Held back until a conversion can act on them (see runConversion); a probe takes
+    // them as they come.
+    setStopSignalsBlocked(true);
+    stopWithParent();
+    std::optional<OutputClaim> output;
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         const auto parsed = parseArguments(args);
@@ -316,17 +433,31 @@ int main(int argc, char **argv) {
             return protocol::ExitBadArguments;
         }
         const Job &job = std::get<Job>(parsed);
-        if (job.mode == Mode::Probe)
+        if (job.mode == Mode::Probe) {
+            setStopSignalsBlocked(false);
             return runProbe(job);
+        }
         if (const std::string error = overwriteError(job); !error.empty()) {
             writeLine(error);
             return protocol::ExitBadArguments;
         }
         installSignalHandlers();
-        return runConversion(job);
+        output.emplace(job.output);
+        if (!output->claimed()) {
+            writeLine(output->refusal());
+            return output->refusalStatus();
+        }
+        const int status = runConversion(job, *output);
+        // Only a stop keeps a partial file, and only one that holds something.
+        const bool stopped = status > 128 && g_stopSignal != 0;
+        if (status != 0 && (!stopped || output->empty()))
+            output->remove();
+        return status;
     } catch (const std::exception &) {
         // Only allocation can fail here; a child already started dies with this process.
         writeText("Error: out of memory\n");
+        if (output && output->claimed())
+            output->remove();
         return protocol::ExitFailed;
     }
 }

@@ -11,6 +11,7 @@ extern "C" {
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@ struct Api {
     decltype(&av_packet_alloc) packetAlloc = nullptr;
     decltype(&av_packet_free) packetFree = nullptr;
     decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&avformat_alloc_context) allocFormat = nullptr;
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
@@ -75,6 +77,7 @@ std::string load() {
                     resolve(codec, "av_packet_alloc", api.packetAlloc) &&
                     resolve(codec, "av_packet_free", api.packetFree) &&
                     resolve(codec, "av_packet_unref", api.packetUnref) &&
+                    resolve(format, "avformat_alloc_context", api.allocFormat) &&
                     resolve(format, "avformat_open_input", api.openInput) &&
                     resolve(format, "avformat_find_stream_info", api.findStreamInfo) &&
                     resolve(format, "avformat_close_input", api.closeInput) &&
@@ -104,6 +107,31 @@ struct Input {
             api.closeInput(&ctx);
     }
 };
+
+// How much describing one input may read and take. Finding the streams and the duration
+// of a real file reads a few megabytes (its start, and its end for the duration of a
+// program or transport stream); without a bound, the demuxers search a large file that
+// holds nothing more (a preallocated one, say) for the next packet to its end, which takes
+// minutes.
+constexpr std::int64_t kDescribeMaxBytes = 64 << 20;
+constexpr auto kDescribeMaxTime = std::chrono::seconds(5);
+
+struct Budget {
+    const AVFormatContext *ctx = nullptr;
+    std::chrono::steady_clock::time_point due;
+    bool spent = false;
+};
+
+// Called by the libraries between reads: a non-zero answer ends the current operation,
+// which then settles with what it has found.
+int budgetSpent(void *opaque) {
+    auto *budget = static_cast<Budget *>(opaque);
+    if (!budget->spent)
+        budget->spent = (budget->ctx != nullptr && budget->ctx->pb != nullptr &&
+                         budget->ctx->pb->bytes_read > kDescribeMaxBytes) ||
+                        std::chrono::steady_clock::now() > budget->due;
+    return budget->spent ? 1 : 0;
+}
 
 // ffmpeg's way of printing a rate: "25", "23.98", "90k".
 std::string rateText(double d, const char *postfix) {
@@ -191,11 +219,21 @@ InputInfo describeInput(const std::string &path) {
         return info;
     }
     Input in;
-    const std::string url = "file:" + path;
-    if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
-        info.reason = errorText(err);
+    in.ctx = api.allocFormat();
+    if (in.ctx == nullptr) {
+        info.reason = "out of memory";
         return info;
     }
+    Budget budget;
+    budget.ctx = in.ctx;
+    budget.due = std::chrono::steady_clock::now() + kDescribeMaxTime;
+    in.ctx->interrupt_callback = {budgetSpent, &budget};
+    const std::string url = "file:" + path;
+    if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
+        info.reason = budget.spent ? "no media found in time" : errorText(err);
+        return info;
+    }
+    budget.ctx = in.ctx;
     // As the real tool: parameters that cannot be found are no failure while streams exist.
     const int found = api.findStreamInfo(in.ctx, nullptr);
     const AVFormatContext *ic = in.ctx;

@@ -40,7 +40,11 @@ inline constexpr std::string_view RefusalAfter = "\n[";
 inline constexpr int ExitDone = 0;         // converted, or the probe described the input
 inline constexpr int ExitFailed = 1;       // the input or the conversion failed
 inline constexpr int ExitBadArguments = 2; // a list of another shape, or a bad value in it
-inline constexpr int ExitNoTool = 127;     // the real ffmpeg is missing or cannot start
-inline constexpr int ExitStopped = 128;    // plus the number of the signal that stopped it
+// The output exists and is not the empty file reserved for this conversion, or another
+// conversion holds it: it is left untouched and the real tool is not run.
+inline constexpr int ExitOutputTaken = 3;
+inline constexpr int ExitDiskFull = 4;  // the disk filled up; the unfinished output was removed
+inline constexpr int ExitNoTool = 127;  // the real ffmpeg is missing or cannot start
+inline constexpr int ExitStopped = 128; // plus the number of the signal that stopped it
 
 } // namespace protocol

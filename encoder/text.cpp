@@ -88,18 +88,23 @@ std::vector<std::string> LineSplitter::feed(std::string_view data) {
             if (!pending_.empty())
                 lines.push_back(std::move(pending_));
             pending_.clear();
+            skipping_ = false;
             continue;
         }
+        if (skipping_)
+            continue;
         pending_.push_back(c);
         if (pending_.size() >= maxLine_) {
             lines.push_back(std::move(pending_));
             pending_.clear();
+            skipping_ = true;
         }
     }
     return lines;
 }
 
 std::optional<std::string> LineSplitter::finish() {
+    skipping_ = false;
     if (pending_.empty())
         return std::nullopt;
     std::string rest = std::move(pending_);

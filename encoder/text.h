@@ -22,7 +22,8 @@ std::string sanitize(std::string_view text);
 std::string sanitizeReason(std::string_view text);
 
 // Splits a byte stream into lines at '\n' or '\r' (empty lines dropped). A line longer
-// than `maxLine` is cut, so a stream without line ends cannot grow without bound.
+// than `maxLine` is cut to its first `maxLine` bytes and the rest of it, up to its end, is
+// dropped: a stream without line ends neither grows nor floods the reader.
 class LineSplitter {
 public:
     explicit LineSplitter(std::size_t maxLine = 4096) : maxLine_(maxLine) {}
@@ -33,6 +34,7 @@ public:
 private:
     std::size_t maxLine_;
     std::string pending_;
+    bool skipping_ = false; // inside the dropped rest of an overlong line
 };
 
 // One block of the real tool's "-progress" output, as far as the encoder uses it.

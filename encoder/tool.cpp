@@ -109,7 +109,10 @@ Child spawnTool(const std::string &program, const std::vector<std::string> &args
         dfl.sa_handler = SIG_DFL;
         for (const int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE})
             ::sigaction(sig, &dfl, nullptr);
-        ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+        // The tool takes every signal, whatever the encoder held back.
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         // Move the ends out of the way first, so no dup2 overwrites another source.
         const int nul = ::fcntl(devnull, F_DUPFD_CLOEXEC, 10);
         const int o = ::fcntl(out[1], F_DUPFD_CLOEXEC, 10);

@@ -25,8 +25,9 @@ struct Child {
 // Starts `program` with `args` (no shell): stdin is /dev/null, stdout and stderr share one
 // pipe, descriptor 3 is a second pipe. The child is killed when this process dies, even by
 // SIGKILL. Signals are blocked while forking so that a stop request is never handled in
-// the child's copy of this process; `onStarted` is called in the parent with signals still
-// blocked, to publish the pid before any handler can run.
+// the child's copy of this process; the tool starts with no signal blocked. `onStarted` is
+// called in the parent with signals still blocked, to publish the pid before any handler
+// can run.
 Child spawnTool(const std::string &program, const std::vector<std::string> &args,
                 void (*onStarted)(pid_t) = nullptr);
 

@@ -182,6 +182,19 @@ TEST(EncoderConversion, InputWithoutTheNeededStreamFailsWithoutOutput) {
     ASSERT_FALSE(pictureOnly.isEmpty());
     const QString fifo = workPath("conversion-fifo.mpg");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // Streams announced, no data behind them: the tool writes a header-only file.
+    const QString whole =
+        testmedia::clip(workPath("whole.mp4"), 1.0, 160, 120,
+                        {"-c:v", "mpeg4", "-c:a", "aac", "-movflags", "+faststart", "-f", "mp4"});
+    ASSERT_FALSE(whole.isEmpty());
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    const QString headerOnly = workPath("header-only.mp4");
+    QFile headerFile(headerOnly);
+    ASSERT_TRUE(headerFile.open(QIODevice::WriteOnly));
+    headerFile.write(bytes.left(bytes.indexOf("mdat") + 4));
+    headerFile.close();
     const struct {
         QString in;
         QString out;
@@ -193,6 +206,7 @@ TEST(EncoderConversion, InputWithoutTheNeededStreamFailsWithoutOutput) {
         {workPath("missing.mpg"), workPath("missing.mp4"), true},
         {testmedia::junk(workPath("junk.mpg")), workPath("junk.mp3"), false},
         {fifo, workPath("fifo.mp3"), false},
+        {headerOnly, workPath("header-only.mp3"), false},
     };
     for (const auto &c : cases) {
         const QStringList args =
@@ -239,7 +253,7 @@ TEST(EncoderConversion, ToolSuccessWithoutTheAskedOutputIsAFailure) {
         EXPECT_TRUE(run.finished) << c.name;
         EXPECT_EQ(run.exitCode, 1) << c.name << ": " << run.raw.constData();
         EXPECT_TRUE(run.raw.endsWith('\n'));
-        EXPECT_FALSE(QFileInfo::exists(out) && QFileInfo(out).size() == 0) << "empty file left";
+        EXPECT_FALSE(QFileInfo::exists(out)) << "a rejected output was left";
     }
 }
 

@@ -191,9 +191,20 @@ TEST(EncoderText, LinesSplitAtEitherLineEndAndNeverGrowWithoutBound) {
     LineSplitter s(8);
     EXPECT_EQ(s.feed("one\ntw"), (std::vector<std::string>{"one"}));
     EXPECT_EQ(s.feed("o\r\n\nthree"), (std::vector<std::string>{"two"}));
+    // An overlong line keeps its start; the rest, up to its end, is dropped.
     EXPECT_EQ(s.feed("12345"), (std::vector<std::string>{"three123"}));
-    EXPECT_EQ(s.finish(), std::optional<std::string>("45"));
+    EXPECT_EQ(s.feed("678\nnext"), std::vector<std::string>{});
+    EXPECT_EQ(s.finish(), std::optional<std::string>("next"));
     EXPECT_EQ(s.finish(), std::nullopt);
+    EXPECT_EQ(s.feed(std::string(100000, 'x')), (std::vector<std::string>{"xxxxxxxx"}));
+    EXPECT_EQ(s.feed(std::string(100000, 'x')), std::vector<std::string>{});
+    EXPECT_EQ(s.finish(), std::nullopt);
+    EXPECT_EQ(s.feed("\nok\n"), (std::vector<std::string>{"ok"}));
+
+    // The tail of a flood is never read as a line of its own.
+    ProgressParser parser;
+    EXPECT_TRUE(parser.feed(std::string(4096, 'a') + "progress=end\n").empty());
+    EXPECT_EQ(parser.feed("progress=end\n").size(), 1U);
 }
 
 // Blocks as the real tool writes them, split anywhere; the lines read back with the

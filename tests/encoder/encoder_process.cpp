@@ -7,6 +7,9 @@
 #include "support/media.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -33,10 +36,12 @@ bool holdsProgressMark(const QByteArray &chunk) {
 } // namespace
 
 Conversion convert(const QStringList &args, const ChunkHook &hook, const QProcessEnvironment &env,
-                   int deadlineMs) {
+                   int deadlineMs, const std::function<void()> &childSetup) {
     Conversion r;
     QProcess p;
     p.setProcessEnvironment(env);
+    if (childSetup)
+        p.setChildProcessModifier(childSetup);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(TOVALINE_ENCODER_PATH, args);
     if (!p.waitForStarted(10000))
@@ -124,6 +129,35 @@ QStringList videoArgs(const QString &in, const QString &abr, const QString &chan
 QStringList audioArgs(const QString &in, const QString &codec, const QString &abr,
                       const QString &channels, const QString &rate, const QString &out) {
     return {"-i", in, "-acodec", codec, "-ab", abr, "-ac", channels, "-ar", rate, "-y", out};
+}
+
+QProcessEnvironment fakeTool(const QString &name, const QString &script) {
+    const QString bin = workPath("tool-" + name);
+    QDir().mkpath(bin);
+    QFile tool(bin + "/ffmpeg");
+    if (tool.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        tool.write(
+            ("#!/bin/sh\nfor a; do out=$a; done\nout=${out#file:}\n" + script + "\n").toUtf8());
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PATH", bin + ":" + env.value("PATH"));
+    return env;
+}
+
+QByteArray lastLine(const QByteArray &raw) {
+    return raw.trimmed().split('\n').last();
+}
+
+double playableSeconds(const QString &path) {
+    const QJsonObject probed = testmedia::probe(path);
+    if (probed.isEmpty())
+        return -1;
+    const testmedia::Result decoded =
+        testmedia::run("ffmpeg", {"-v", "error", "-i", path, "-f", "null", "-"});
+    if (decoded.exitCode != 0 || !decoded.err.trimmed().isEmpty())
+        return -1;
+    return probed.value("format").toObject().value("duration").toString().toDouble();
 }
 
 QString workPath(const QString &name) {

@@ -30,9 +30,10 @@ struct Conversion {
 using ChunkHook = std::function<void(QProcess &, const Conversion &)>;
 
 // stdout and stderr merged through one channel, as the application reads a conversion.
+// `childSetup` runs in the encoder's process just before it is executed.
 Conversion convert(const QStringList &args, const ChunkHook &hook = {},
                    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
-                   int deadlineMs = 120000);
+                   int deadlineMs = 120000, const std::function<void()> &childSetup = {});
 
 struct Probe {
     int exitCode = -1;
@@ -51,6 +52,17 @@ QStringList videoArgs(const QString &in, const QString &abr, const QString &chan
                       const QString &size, const QString &out);
 QStringList audioArgs(const QString &in, const QString &codec, const QString &abr,
                       const QString &channels, const QString &rate, const QString &out);
+
+// A stand-in for the real tool, put first in PATH of the returned environment: a shell
+// script given the tool's arguments, with the output's name (without "file:") in $out.
+QProcessEnvironment fakeTool(const QString &name, const QString &script);
+
+// The last line of an encoder's text: its verdict.
+QByteArray lastLine(const QByteArray &raw);
+
+// Seconds of a file that ffprobe reads and ffmpeg decodes to its end without one error;
+// -1 when it is not playable.
+double playableSeconds(const QString &path);
 
 // A folder for the media of this test process, removed at its end.
 QString workPath(const QString &name);

@@ -57,6 +57,21 @@ TEST(EncoderProbe, UnreadableFilesAreRefused) {
     }
 }
 
+// A clip at the start of a huge file that holds nothing more (as a preallocated one): it is
+// described from what the reading finds in its first megabytes, not after searching the
+// whole file, which would take far longer than the probe's deadline.
+TEST(EncoderProbe, AHugeFileIsDescribedWithoutReadingItAll) {
+    const QString in = workPath("huge.mpg");
+    ASSERT_TRUE(QFile::copy(mpeg1Clip(), in));
+    QFile huge(in);
+    ASSERT_TRUE(huge.resize(qint64(64) << 30)) << "sparse, it takes no room";
+    const Probe r = probe(in);
+    huge.remove();
+    EXPECT_EQ(r.exitCode, 0) << r.raw.constData();
+    EXPECT_TRUE(r.listed) << r.raw.constData();
+    EXPECT_TRUE(r.raw.contains("Video: mpeg1video")) << r.raw.constData();
+}
+
 // A readable file whose name holds ')', '#' and a line break is still listed, with its
 // own duration rather than one taken from the name.
 TEST(EncoderProbe, MarksInAReadableFileNameDoNotMisleadTheReader) {

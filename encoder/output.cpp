@@ -1,0 +1,100 @@
+#include "encoder/output.h"
+
+#include "encoder/protocol.h"
+#include "encoder/text.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tovenc {
+
+namespace {
+
+bool sameFile(const struct stat &a, const struct stat &b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+} // namespace
+
+OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
+    const std::string shown = "the output '" + sanitize(path_) + "'";
+    const auto refuse = [this](int status, std::string reason) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        refusalStatus_ = status;
+        refusal_ = "Error: " + std::move(reason);
+    };
+    const auto cannotWrite = [&](int err) {
+        if (err == ENOSPC || err == EDQUOT)
+            refuse(protocol::ExitDiskFull, "the disk is full");
+        else
+            refuse(1, "cannot write " + shown + ": " + sanitize(std::strerror(err)));
+    };
+
+    // No link is followed: a link named like the output would send the tool's writing
+    // elsewhere.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        if (errno != EEXIST) {
+            cannotWrite(errno);
+            return;
+        }
+        struct stat named {};
+        if (::lstat(path_.c_str(), &named) != 0) {
+            cannotWrite(errno);
+            return;
+        }
+        if (!S_ISREG(named.st_mode)) {
+            refuse(protocol::ExitOutputTaken, shown + " already exists and is not a regular file");
+            return;
+        }
+        if (named.st_size != 0) {
+            refuse(protocol::ExitOutputTaken,
+                   shown + " already exists and is not empty; it is left as it is");
+            return;
+        }
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) {
+            cannotWrite(errno);
+            return;
+        }
+    }
+    // Another conversion holding the same empty file keeps it; the lock goes with this
+    // process.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        refuse(protocol::ExitOutputTaken, shown + " is being written by another conversion");
+        return;
+    }
+    // Checked again on the open file: the name may have changed hands meanwhile.
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd_, &opened) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
+        !sameFile(opened, named) || !S_ISREG(opened.st_mode) || opened.st_size != 0)
+        refuse(protocol::ExitOutputTaken, shown + " changed while it was being claimed");
+}
+
+OutputClaim::~OutputClaim() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool OutputClaim::empty() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && st.st_size == 0;
+}
+
+void OutputClaim::remove() {
+    struct stat opened {};
+    struct stat named {};
+    if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+        sameFile(opened, named))
+        ::unlink(path_.c_str());
+}
+
+} // namespace tovenc

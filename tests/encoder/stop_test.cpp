@@ -1,0 +1,184 @@
+// Stop requests: repeated, early, unanswered by the tool, or made by the application's
+// death or by its reading end going away.
+
+#include "encoder_process.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+using namespace enctest;
+
+namespace {
+
+QStringList stopArgs(const QString &out) {
+    return videoArgs(longClip(), "128", "2", "44100", "800", "25", "320*240", out);
+}
+
+// Gone, or a zombie that nobody reaped: either way no longer running.
+bool running(qint64 pid) {
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    return !stat.mid(stat.lastIndexOf(')') + 2, 1).startsWith('Z');
+}
+
+qint64 childOf(qint64 pid) {
+    QFile f(QString("/proc/%1/task/%1/children").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().trimmed().split(' ').value(0).toLongLong();
+}
+
+// The window sends Stop, the user clicks again, and closing sends one more: only the first
+// reaches the tool, which then writes a complete file.
+TEST(EncoderStop, RepeatedStopRequestsStillLeaveAPlayablePartial) {
+    const QString out = workPath("stopped twice.mp4");
+    int sent = 0;
+    const Conversion run = convert(stopArgs(out), [&sent](QProcess &p, const Conversion &r) {
+        if (sent == 0 && r.lastFrame) {
+            p.terminate();
+            QThread::usleep(3000);
+            p.terminate();
+            ::kill(static_cast<pid_t>(p.processId()), SIGINT);
+            sent = 3;
+        } else if (sent > 0 && sent < 6) {
+            p.terminate();
+            ++sent;
+        }
+    });
+    ASSERT_GT(sent, 0) << run.raw.constData();
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).startsWith("Stopped on request")) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).contains("kept")) << run.raw.constData();
+    const double seconds = playableSeconds(out);
+    EXPECT_GT(seconds, 0.0) << "the partial file must play";
+    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+}
+
+TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
+    const QString out = workPath("stuck.mp4");
+    const QProcessEnvironment env = fakeTool(
+        "stuck", "trap '' TERM INT HUP; printf junk > \"$out\"; while :; do sleep 0.1; done");
+    bool sent = false;
+    QElapsedTimer sinceStop;
+    const Conversion run = convert(
+        stopArgs(out),
+        [&](QProcess &p, const Conversion &r) {
+            if (!sent && r.seconds) {
+                p.terminate();
+                sinceStop.start();
+                sent = true;
+            }
+        },
+        env, 60000);
+    ASSERT_TRUE(sent) << run.raw.constData();
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_GE(sinceStop.elapsed(), 9000);
+    EXPECT_TRUE(lastLine(run.raw).contains("may be unplayable")) << run.raw.constData();
+    EXPECT_TRUE(QFile::exists(out));
+}
+
+// A stop request that came before the encoder could act on it: the encoder starts with
+// it pending, and must not convert.
+TEST(EncoderStop, AStopRequestThatCameBeforeTheToolStartedIsObeyed) {
+    const QString mark = workPath("early-tool-ran");
+    const QString out = workPath("early.mp4");
+    const Conversion run =
+        convert(stopArgs(out), {}, fakeTool("early", "touch '" + mark + "'; exit 0"), 30000, [] {
+            sigset_t term;
+            ::sigemptyset(&term);
+            ::sigaddset(&term, SIGTERM);
+            ::sigprocmask(SIG_BLOCK, &term, nullptr);
+            ::raise(SIGTERM);
+        });
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).contains("before the conversion began")) << run.raw.constData();
+    EXPECT_FALSE(QFile::exists(mark));
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+// SIGTERM at a range of moments in the encoder's first milliseconds: however early it
+// comes, the file is not converted to its end.
+TEST(EncoderStop, AStopRequestInTheFirstMomentsIsNeverLost) {
+    for (int delayUs = 0; delayUs <= 12000; delayUs += 1000) {
+        SCOPED_TRACE(delayUs);
+        const QString out = workPath(QString("early-%1.mp4").arg(delayUs));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(TOVALINE_ENCODER_PATH, stopArgs(out));
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (t.nsecsElapsed() < qint64(delayUs) * 1000) {
+        }
+        ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const bool converted = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        EXPECT_FALSE(converted) << p.readAll().constData();
+        if (QFile::exists(out)) {
+            EXPECT_LT(playableSeconds(out), 19.0);
+        }
+    }
+}
+
+// The application killed outright, or its reading end gone: the encoder lets the tool
+// finish the file as on Stop and ends.
+TEST(EncoderStop, EndsWithTheApplication) {
+    const QString in = longClip();
+    ASSERT_FALSE(in.isEmpty());
+    const struct {
+        const char *name;
+        const char *script; // run by sh with the encoder as $0 and its arguments
+        bool killParent;
+    } cases[] = {
+        {"parent killed", "\"$0\" \"$@\" >/dev/null 2>&1 & echo $!; wait", true},
+        {"reader gone", "\"$0\" \"$@\" 2>&1 | head -c 1 >/dev/null", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = workPath(QString("orphan %1.mp4").arg(c.name));
+        QProcess parent;
+        parent.start("sh", QStringList{"-c", c.script, TOVALINE_ENCODER_PATH} + stopArgs(out));
+        ASSERT_TRUE(parent.waitForStarted(10000));
+        if (c.killParent) {
+            ASSERT_TRUE(parent.waitForReadyRead(10000));
+            const qint64 encoder = parent.readAllStandardOutput().trimmed().toLongLong();
+            ASSERT_GT(encoder, 0);
+            qint64 tool = 0;
+            const QDeadlineTimer started(30000);
+            while ((tool == 0 || QFileInfo(out).size() == 0) && !started.hasExpired()) {
+                QThread::msleep(10);
+                tool = childOf(encoder);
+            }
+            ASSERT_GT(tool, 0);
+            parent.kill();
+            parent.waitForFinished(5000);
+            const QDeadlineTimer ended(15000);
+            while ((running(encoder) || running(tool)) && !ended.hasExpired())
+                QThread::msleep(20);
+            EXPECT_FALSE(running(encoder));
+            EXPECT_FALSE(running(tool));
+            for (const qint64 pid : {encoder, tool}) {
+                if (running(pid))
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+            }
+        } else {
+            EXPECT_TRUE(parent.waitForFinished(60000));
+        }
+        const double seconds = playableSeconds(out);
+        EXPECT_GT(seconds, 0.0) << "the partial file must play";
+        EXPECT_LT(seconds, 19.0) << "the conversion went on";
+    }
+}
+
+} // namespace
