@@ -97,6 +97,9 @@ public:
 
     // File list (filelist/file_list.cpp).
     void addFile();
+    // Probes the paths one after another and lists those the encoder can read, as for the
+    // Add dialog's answer; files named at start-up come this way too. Empty: nothing to do.
+    void addPaths(const QStringList &paths);
     void addAFile(const QString &duration);
     void removeAFile();
     void removeAll();
