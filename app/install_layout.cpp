@@ -16,11 +16,11 @@ QIcon applicationIcon() {
 }
 
 QString resourceFolder(const QString &executableFolder) {
-    const QString beside = executableFolder + QStringLiteral("/resources");
+    QString beside = executableFolder + QStringLiteral("/resources");
     if (QFileInfo(beside).isDir())
         return beside;
-    const QString installed = QDir::cleanPath(executableFolder + QLatin1Char('/') +
-                                              QStringLiteral(TOVALINE_RESOURCES_FROM_BINDIR));
+    QString installed = QDir::cleanPath(executableFolder + QLatin1Char('/') +
+                                        QStringLiteral(TOVALINE_RESOURCES_FROM_BINDIR));
     if (QFileInfo(installed).isDir())
         return installed;
     return beside;
