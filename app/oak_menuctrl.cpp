@@ -1,9 +1,9 @@
 #include "app/oak_menuctrl.h"
 
+#include "app/install_layout.h"
 #include "platform/Dialogs.h"
 #include "platform/OpenCommand.h"
 
-#include <QCoreApplication>
 #include <QUrl>
 
 oak_menuctrl &oak_menuctrl::shared() {
@@ -12,9 +12,7 @@ oak_menuctrl &oak_menuctrl::shared() {
 }
 
 QString oak_menuctrl::helpAddress() {
-    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() +
-                               QStringLiteral("/resources/help/index.html"))
-        .toString();
+    return QUrl::fromLocalFile(resourceFolder() + QStringLiteral("/help/index.html")).toString();
 }
 
 void oak_menuctrl::gotoHelp() {

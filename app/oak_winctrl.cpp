@@ -1,6 +1,7 @@
 #include "app/oak_winctrl.h"
 
 #include "app/MyDocument.h"
+#include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
@@ -31,7 +32,7 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     scheduleSettings();
     mediaFiles.clear();
     beNotRunning = 1;
-    tempExecPath = QCoreApplication::applicationDirPath() + QStringLiteral("/resources/ffmpeg");
+    tempExecPath = resourceFolder() + QStringLiteral("/ffmpeg");
     realExecPath = tempExecPath;
     progress = ProgressState();
     typeArray = {"mpg", "mlv", "mpe", "mpeg", "dat", "m2v", "vob",

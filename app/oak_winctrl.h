@@ -98,6 +98,9 @@ private:
 public:
     // --- oak_winctrl_filelist.cpp: the file list and its buttons.
     void addFile();
+    // Probes the paths one after another and lists those the encoder can read, as for the
+    // Add dialog's answer; files named at start-up come this way too. Empty: nothing to do.
+    void addPaths(const QStringList &paths);
     void addAFile(const QString &duration);
     void removeAFile();
     void removeAll();

@@ -12,8 +12,10 @@
 #include <vector>
 
 void oak_winctrl::addFile() {
-    const QStringList paths =
-        dialogs::openFiles(this, QStringLiteral("Please select Media Files"), typeArray);
+    addPaths(dialogs::openFiles(this, QStringLiteral("Please select Media Files"), typeArray));
+}
+
+void oak_winctrl::addPaths(const QStringList &paths) {
     if (paths.isEmpty())
         return;
     // A chain still probing an earlier Add is abandoned: its late text is not read.

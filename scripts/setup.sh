@@ -31,7 +31,8 @@ case "${1:-}" in
 esac
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev ffmpeg libavformat-dev libavcodec-dev
-    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils dpkg-dev)
+    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils
+    desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
