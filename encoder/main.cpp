@@ -119,12 +119,32 @@ void removeIfEmpty(const std::string &path) {
         ::unlink(path.c_str());
 }
 
+void removeIfRegular(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(path.c_str());
+}
+
+// Ends a tool whose work is not wanted: killed, reaped, its pipes closed.
+void endChild(Child &child) {
+    g_child.store(0);
+    ::kill(child.pid, SIGKILL);
+    while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    for (int *fd : {&child.output, &child.progress}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
 // Passes the tool's text on and turns its progress blocks into progress lines until both
 // of its pipes are closed.
 class Relay {
 public:
-    Relay(const Child &child, bool video)
-        : output_(child.output), progress_(child.progress), video_(video) {}
+    Relay(const Child &child, bool video, std::string outputPath)
+        : output_(child.output), progress_(child.progress), video_(video),
+          outputPath_(std::move(outputPath)) {}
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
     ~Relay() {
@@ -162,6 +182,9 @@ public:
         }
     }
 
+    // The first reason the tool's messages named, if any.
+    std::optional<Failure> failure() const { return failure_; }
+
 private:
     static bool readSome(int &fd, std::string &into) {
         char buf[65536];
@@ -182,10 +205,16 @@ private:
         std::string data;
         if (readSome(output_, data)) {
             for (const std::string &line : lines_.feed(data))
-                writeLine(sanitize(line));
+                passOn(line);
         } else if (auto rest = lines_.finish()) {
-            writeLine(sanitize(*rest));
+            passOn(*rest);
         }
+    }
+
+    void passOn(const std::string &line) {
+        if (!failure_)
+            failure_ = failureIn(line, outputPath_);
+        writeLine(sanitize(line));
     }
 
     void readProgress() {
@@ -211,6 +240,8 @@ private:
     int output_;
     int progress_;
     bool video_;
+    std::string outputPath_;
+    std::optional<Failure> failure_;
     LineSplitter lines_;
     ProgressParser parser_;
     std::optional<std::string> lastLine_;
@@ -233,9 +264,18 @@ int runConversion(const Job &job) {
     if (g_stopSignal != 0)
         return 128 + g_stopSignal;
 
-    // The tool starts first: its start-up and the loading of the libraries below then
-    // overlap.
-    const Child child = spawnTool(*tool, toolArguments(job), publishChild);
+    if (!outputFolderWritable(job.output)) {
+        writeLine(failureLine(Failure::FolderNotWritable));
+        return 1;
+    }
+    struct stat before {};
+    const bool outputExisted = ::lstat(job.output.c_str(), &before) == 0;
+
+    // The tool starts first, with the arguments that suit most inputs (the first audio
+    // stream, channels as they come): its start-up and the loading of the libraries below
+    // then overlap. An input that needs other arguments restarts it.
+    std::vector<std::string> arguments = toolArguments(job);
+    Child child = spawnTool(*tool, arguments, publishChild);
     if (child.pid < 0) {
         g_child.store(0);
         writeLine("Error: cannot start " + sanitize(*tool) + ": " +
@@ -243,33 +283,55 @@ int runConversion(const Job &job) {
         return 127;
     }
 
-    // From here on this process only describes, relays and checks: at a lower priority
-    // than the tool, so that on a busy machine its work fills the tool's pauses instead of
-    // taking a core from the conversion. The tool keeps the priority it started with.
-    ::setpriority(PRIO_PROCESS, 0, 10);
-
     // The description comes before any of the tool's text: nothing is read from its pipes
     // until it is written.
-    bool failed = false;
     const InputInfo info = describeInput(job.input);
-    const std::string input = "'" + sanitize(job.input) + "'";
-    if (!info.readable) {
-        writeLine("Error: cannot read the input " + input + ": " + sanitize(info.reason));
-        failed = true;
-    } else {
-        writeText(info.text);
-        if (job.mode == Mode::Video && !info.hasVideo) {
-            writeLine("Error: the input " + input + " has no video stream to put into MP4 video");
-            failed = true;
-        } else if (job.mode == Mode::Audio && !info.hasAudio) {
-            writeLine("Error: the input " + input + " has no audio stream");
-            failed = true;
+    std::optional<Failure> refusal;
+    if (info.encrypted)
+        refusal = Failure::Encrypted;
+    else if (info.damaged)
+        refusal = Failure::Damaged;
+    else if (info.readable && job.mode == Mode::Video && !info.hasVideo)
+        refusal = Failure::NoPicture;
+    else if (info.readable && job.mode == Mode::Audio && !info.hasAudio)
+        refusal = Failure::NoSound;
+    if (refusal || !info.readable) {
+        endChild(child);
+        // What the tool may have begun is no output of this input.
+        if (!outputExisted)
+            removeIfRegular(job.output);
+        if (g_stopSignal != 0)
+            return 128 + g_stopSignal;
+        writeLine(refusal ? failureLine(*refusal)
+                          : "Error: cannot read the input '" + sanitize(job.input) +
+                                "': " + sanitize(info.reason));
+        return 1;
+    }
+    writeText(info.text);
+    if (std::vector<std::string> fitting = toolArguments(job, info.source);
+        fitting != arguments && g_stopSignal == 0) {
+        endChild(child);
+        arguments = std::move(fitting);
+        child = spawnTool(*tool, arguments, publishChild);
+        if (child.pid < 0) {
+            g_child.store(0);
+            writeLine("Error: cannot start " + sanitize(*tool) + ": " +
+                      sanitize(std::strerror(child.error)));
+            return 127;
         }
     }
 
+    // From here on this process only relays and checks: at a lower priority than the tool,
+    // so that on a busy machine its work fills the tool's pauses instead of taking a core
+    // from the conversion. The tool keeps the priority it started with (a restarted tool
+    // would inherit a lower one, hence only now).
+    ::setpriority(PRIO_PROCESS, 0, 10);
+
+    std::optional<Failure> failure;
     {
-        Relay relay(child, job.mode == Mode::Video);
+        Relay relay(child, job.mode == Mode::Video, job.output);
         relay.run();
+        failure = relay.failure();
     }
 
     int status = 0;
@@ -288,13 +350,12 @@ int runConversion(const Job &job) {
         return 1;
     }
     if (WEXITSTATUS(status) != 0) {
-        writeLine("Error: the conversion failed (ffmpeg exit status " +
-                  std::to_string(WEXITSTATUS(status)) + ")");
+        writeLine(failure ? failureLine(*failure)
+                          : "Error: the conversion failed (ffmpeg exit status " +
+                                std::to_string(WEXITSTATUS(status)) + ")");
         removeIfEmpty(job.output);
         return 1;
     }
-    if (failed)
-        return 1;
     if (const std::string bad = verifyOutput(job, info.hasAudio); !bad.empty()) {
         writeLine(bad);
         removeIfEmpty(job.output);

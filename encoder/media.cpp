@@ -154,6 +154,19 @@ std::string streamLine(const AVFormatContext *ic, unsigned index) {
     return line + sanitize(codec) + "\n";
 }
 
+// Common encryption (MP4 "cenc", WebM) announces itself with its key information; older
+// protected MP4 keeps the sample entry of the scheme ("drms", "drmi", or "encv"/"enca"
+// without the original format).
+bool isEncrypted(const AVStream *st) {
+    for (int i = 0; i < st->nb_side_data; ++i) {
+        if (st->side_data[i].type == AV_PKT_DATA_ENCRYPTION_INIT_INFO)
+            return true;
+    }
+    const std::uint32_t tag = st->codecpar->codec_tag;
+    return tag == MKTAG('d', 'r', 'm', 's') || tag == MKTAG('d', 'r', 'm', 'i') ||
+           tag == MKTAG('e', 'n', 'c', 'v') || tag == MKTAG('e', 'n', 'c', 'a');
+}
+
 std::string durationLine(const AVFormatContext *ic) {
     std::string line = "  Duration: ";
     line += ic->duration == AV_NOPTS_VALUE ? "N/A" : formatDuration(ic->duration);
@@ -194,6 +207,7 @@ InputInfo describeInput(const std::string &path) {
     const std::string url = "file:" + path;
     if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
         info.reason = errorText(err);
+        info.damaged = err == AVERROR_INVALIDDATA;
         return info;
     }
     // As the real tool: parameters that cannot be found are no failure while streams exist.
@@ -201,20 +215,35 @@ InputInfo describeInput(const std::string &path) {
     const AVFormatContext *ic = in.ctx;
     if (found < 0 && ic->nb_streams == 0) {
         info.reason = errorText(found);
+        info.damaged = true;
         return info;
     }
+    int audioStreams = 0;
+    bool defaultAudio = false;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream *st = ic->streams[i];
-        if (st->codecpar->codec_id == AV_CODEC_ID_NONE)
+        const AVCodecParameters *par = st->codecpar;
+        info.encrypted = info.encrypted || isEncrypted(st);
+        // Counted as the tool's "a" stream specifier counts, known codec or not.
+        const int audioTrack = par->codec_type == AVMEDIA_TYPE_AUDIO ? audioStreams++ : -1;
+        if (par->codec_id == AV_CODEC_ID_NONE)
             continue;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (audioTrack >= 0) {
+            const bool isDefault = (st->disposition & AV_DISPOSITION_DEFAULT) != 0;
+            if (!info.hasAudio || (isDefault && !defaultAudio)) {
+                info.source.audioTrack = audioTrack;
+                info.source.audioChannels = par->ch_layout.nb_channels;
+                defaultAudio = isDefault;
+            }
             info.hasAudio = true;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        }
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
             (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
             info.hasVideo = true;
     }
     if (!info.hasAudio && !info.hasVideo) {
         info.reason = "no audio or video stream found";
+        info.damaged = !info.encrypted;
         return info;
     }
     info.readable = true;
