@@ -11,6 +11,7 @@ extern "C" {
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,7 @@ struct Api {
     decltype(&av_packet_alloc) packetAlloc = nullptr;
     decltype(&av_packet_free) packetFree = nullptr;
     decltype(&av_packet_unref) packetUnref = nullptr;
+    decltype(&av_packet_get_side_data) packetSideData = nullptr;
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
@@ -75,6 +77,7 @@ std::string load() {
                     resolve(codec, "av_packet_alloc", api.packetAlloc) &&
                     resolve(codec, "av_packet_free", api.packetFree) &&
                     resolve(codec, "av_packet_unref", api.packetUnref) &&
+                    resolve(codec, "av_packet_get_side_data", api.packetSideData) &&
                     resolve(format, "avformat_open_input", api.openInput) &&
                     resolve(format, "avformat_find_stream_info", api.findStreamInfo) &&
                     resolve(format, "avformat_close_input", api.closeInput) &&
@@ -167,6 +170,20 @@ bool isEncrypted(const AVStream *st) {
            tag == MKTAG('e', 'n', 'c', 'v') || tag == MKTAG('e', 'n', 'c', 'a');
 }
 
+// MP4 common encryption may announce itself only in the packets: the first few tell.
+bool packetsEncrypted(AVFormatContext *ic) {
+    AVPacket *pkt = api.packetAlloc();
+    if (pkt == nullptr)
+        return false;
+    bool encrypted = false;
+    for (int n = 0; !encrypted && n < 16 && api.readFrame(ic, pkt) >= 0; ++n) {
+        encrypted = api.packetSideData(pkt, AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr;
+        api.packetUnref(pkt);
+    }
+    api.packetFree(&pkt);
+    return encrypted;
+}
+
 std::string durationLine(const AVFormatContext *ic) {
     std::string line = "  Duration: ";
     line += ic->duration == AV_NOPTS_VALUE ? "N/A" : formatDuration(ic->duration);
@@ -207,7 +224,9 @@ InputInfo describeInput(const std::string &path) {
     const std::string url = "file:" + path;
     if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
         info.reason = errorText(err);
-        info.damaged = err == AVERROR_INVALIDDATA;
+        // Anything but being kept from the file means its content is no media it can read.
+        info.damaged = err != AVERROR(EACCES) && err != AVERROR(EPERM) && err != AVERROR(ENOENT) &&
+                       err != AVERROR(ENOMEM);
         return info;
     }
     // As the real tool: parameters that cannot be found are no failure while streams exist.
@@ -246,6 +265,7 @@ InputInfo describeInput(const std::string &path) {
         info.damaged = !info.encrypted;
         return info;
     }
+    info.encrypted = info.encrypted || packetsEncrypted(in.ctx);
     info.readable = true;
     info.text = "Input #0, " + sanitize(ic->iformat->name) + ", from '" + sanitize(path) + "':\n";
     info.text += durationLine(ic);
