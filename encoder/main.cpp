@@ -319,6 +319,9 @@ int runConversion(const Job &job) {
                       sanitize(std::strerror(child.error)));
             return 127;
         }
+        // A stop request between the two tools reached neither.
+        if (g_stopSignal != 0)
+            ::kill(child.pid, g_stopSignal == SIGINT ? SIGINT : SIGTERM);
     }
 
     // From here on this process only relays and checks: at a lower priority than the tool,

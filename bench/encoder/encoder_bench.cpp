@@ -404,7 +404,7 @@ int main(int argc, char **argv) {
         f.bytesRatio = carefulBytes > 0 ? bytes / carefulBytes : 0;
     }
 
-    std::printf("\n%-44s %9s %9s\n", "files (320x240, 25 fps)", "encoder", "careful");
+    std::printf("\n%-52s %9s %9s\n", "files (320x240, 25 fps)", "encoder", "careful");
     for (const Figures &f : figures) {
         char name[64];
         std::snprintf(name, sizeof name, "busiest second / asked rate, %ld kbit/s", f.kbps);
