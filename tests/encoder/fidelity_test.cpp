@@ -322,31 +322,33 @@ FieldCounts idet(const QString &path) {
     return {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()};
 }
 
-QString interlacedClip() {
-    static const QString path =
-        made(workPath("interlaced.mpg"), {"-f",     "lavfi",
-                                          "-i",     "testsrc2=s=320x240:r=50:d=2",
-                                          "-f",     "lavfi",
-                                          "-i",     "sine=d=2",
-                                          "-vf",    "tinterlace=mode=interleave_top,setfield=tff",
-                                          "-c:v",   "mpeg2video",
-                                          "-flags", "+ilme+ildct",
-                                          "-top",   "1",
-                                          "-b:v",   "3000k",
-                                          "-c:a",   "mp2",
-                                          "-f",     "mpeg"});
-    return path;
+// Fields of a moving picture, coded interlaced as on a DVD, at the size the output keeps:
+// scaled to another height, combing is smeared and no longer reads interlaced.
+QString interlacedClip(const char *size) {
+    return made(workPath(QString("interlaced-%1.mpg").arg(size)),
+                {"-f",     "lavfi",
+                 "-i",     QString("testsrc2=s=%1:r=50:d=2").arg(size),
+                 "-f",     "lavfi",
+                 "-i",     "sine=d=2",
+                 "-vf",    "tinterlace=mode=interleave_top,setfield=tff",
+                 "-c:v",   "mpeg2video",
+                 "-flags", "+ilme+ildct",
+                 "-top",   "1",
+                 "-b:v",   "6000k",
+                 "-c:a",   "mp2",
+                 "-f",     "mpeg"});
 }
 
 class InterlaceTest : public ::testing::TestWithParam<VideoPreset> {};
 
 TEST_P(InterlaceTest, InterlacedInputComesOutProgressive) {
-    const QString in = interlacedClip();
+    const VideoPreset &p = GetParam();
+    const QString in = interlacedClip(QString(p.size).replace('*', 'x').toLatin1().constData());
     ASSERT_FALSE(in.isEmpty());
     const FieldCounts source = idet(in);
     ASSERT_GT(source.tff, source.progressive) << "the fixture must read interlaced";
-    const QString out = workPath(QString("deinterlaced-%1.mp4").arg(GetParam().name));
-    const Conversion run = convert(presetArgs(GetParam(), in, out));
+    const QString out = workPath(QString("deinterlaced-%1.mp4").arg(p.name));
+    const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
     const FieldCounts output = idet(out);
     EXPECT_GT(output.progressive, 3 * (output.tff + output.bff))
