@@ -68,11 +68,11 @@ QStringList presetArgs(const VideoPreset &p, const QString &in, const QString &o
 
 // Two white flashes on black, each with a beep that starts with it.
 QString flashAndBeep(const QString &rate) {
-    static std::map<QString, QString> made_;
-    if (auto it = made_.find(rate); it != made_.end())
+    static std::map<QString, QString> clips;
+    if (auto it = clips.find(rate); it != clips.end())
         return it->second;
     const QString fps = rate == "29.97" ? "30000/1001" : rate;
-    const QString path =
+    QString path =
         made(workPath("flash-" + rate + ".mpg"),
              {"-f", "lavfi", "-i",
               "color=c=black:s=160x120:r=" + fps +
@@ -81,7 +81,7 @@ QString flashAndBeep(const QString &rate) {
               "-f", "lavfi", "-i",
               "aevalsrc='0.5*sin(2*PI*1000*t)*(between(t,0.5,0.6)+between(t,1.3,1.4))':s=48000:d=2",
               "-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"});
-    made_[rate] = path;
+    clips[rate] = path;
     return path;
 }
 
@@ -182,7 +182,7 @@ Frame middleFrame(const QString &path, int width, int height) {
     const testmedia::Result r =
         testmedia::run("ffmpeg", {"-v", "error", "-ss", "0.5", "-i", path, "-frames:v", "1", "-f",
                                   "rawvideo", "-pix_fmt", "gray", "-"});
-    if (r.out.size() != width * height)
+    if (r.out.size() != qsizetype(width) * height)
         return {};
     return {width, height, r.out};
 }
