@@ -4,11 +4,14 @@
 #include "encoder/text.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 
@@ -28,6 +31,64 @@ constexpr int kAacMaxChannels = 8;
 // second (vop_time_increment_resolution) in 16 bits.
 constexpr long kMpeg4MaxSide = 8191;
 constexpr long kMpeg4MaxTicks = 65535;
+
+// MPEG-4 Simple Profile levels, lowest first: macroblocks per frame and per second, kbit/s,
+// and the VBV buffer in bits (units of 16384 bits). Level 4 stands for 4a.
+struct Level {
+    int level;
+    long mbPerFrame;
+    long mbPerSecond;
+    long kbps;
+    long vbvBits;
+};
+constexpr std::array<Level, 6> kLevels = {{{1, 99, 1485, 64, 10 * 16384L},
+                                           {2, 396, 5940, 128, 40 * 16384L},
+                                           {3, 396, 11880, 384, 40 * 16384L},
+                                           {4, 1200, 36000, 4000, 80 * 16384L},
+                                           {5, 1620, 40500, 8000, 112 * 16384L},
+                                           {6, 3600, 108000, 12000, 248 * 16384L}}};
+
+const Level &levelOf(int level) {
+    for (const Level &l : kLevels) {
+        if (l.level == level)
+            return l;
+    }
+    return kLevels.back();
+}
+
+double frameRateValue(std::string_view text) {
+    double fps = 0;
+    std::from_chars(text.data(), text.data() + text.size(), fps);
+    return fps;
+}
+
+// Deinterlace what is flagged interlaced (progressive frames pass untouched), take the
+// asked rate from the frames' own times (the output option would drop frames late and put
+// the picture behind its sound), then fit the picture with its display aspect into the asked
+// size and fill the rest with black: players draw pixels square.
+std::string videoFilters(const Job &job) {
+    const std::string w = std::to_string(job.width);
+    const std::string h = std::to_string(job.height);
+    const std::string wider = "gt(dar*" + h + "," + w + ")";
+    return "bwdif=mode=send_frame:parity=auto:deint=interlaced,fps=" + job.frameRate +
+           ",scale=w='if(" + wider + "," + w + ",min(" + w + ",max(2,2*round(" + h +
+           "*dar/2))))':h='if(" + wider + ",min(" + h + ",max(2,2*round(" + w + "/dar/2)))," + h +
+           ")',pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1";
+}
+
+// Mono or stereo spread to 5.1 so that a player of the front pair hears it: stereo to the
+// front pair as it is; mono to the front pair and the centre at levels whose standard
+// down-mix gives the source back (0.5 + 0.707 * 0.707 = 1). Other cases, 5.1 to stereo
+// among them, take the tool's own matrix (the standard one, LFE left out). Empty then.
+std::string upmix(int from, int to) {
+    if (to != 6)
+        return {};
+    if (from == 1)
+        return "pan=5.1|FL=0.5*c0|FR=0.5*c0|FC=0.707*c0";
+    if (from == 2)
+        return "pan=5.1|FL=c0|FR=c1";
+    return {};
+}
 
 ArgumentError usage() {
     return {usageLine()};
@@ -253,7 +314,7 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
     return usage();
 }
 
-std::vector<std::string> toolArguments(const Job &job, int progressFd) {
+std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd) {
     // "file:" keeps names that look like options or URLs ("-x.mp4", "http:...") plain files.
     std::vector<std::string> a = {"-hide_banner",
                                   "-nostdin",
@@ -267,30 +328,57 @@ std::vector<std::string> toolArguments(const Job &job, int progressFd) {
                                   "-y",
                                   "-i",
                                   "file:" + job.input};
-    const auto audio = [&job, &a] {
+    // The audio stream chosen from the description; "?" keeps an input without sound
+    // convertible to a video-only MP4.
+    const std::string audioMap = "0:a:" + std::to_string(source.audioTrack) + "?";
+    const auto audio = [&job, &source, &a] {
         if (job.audioCodec == "mp3") {
             a.insert(a.end(), {"-c:a", "libmp3lame"});
         } else {
             a.insert(a.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
         }
+        if (const std::string mix = upmix(source.audioChannels, job.channels); !mix.empty())
+            a.insert(a.end(), {"-af", mix});
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
     if (job.mode == Mode::Video) {
-        // The first real video stream (not cover art) and the first audio stream if any;
-        // an input without video fails here, before an output file is made.
-        a.insert(a.end(), {"-map", "0:V:0", "-map", "0:a:0?", "-c:v", "mpeg4", "-b:v",
-                           std::to_string(job.videoKbps) + "k", "-r", job.frameRate, "-s",
-                           std::to_string(job.width) + "x" + std::to_string(job.height)});
+        const double fps = frameRateValue(job.frameRate);
+        const long bits = job.videoKbps * 1000;
+        const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
+        // Half a second of the asked rate keeps every second of the file within 1.5 times
+        // that rate; never more than the level's own buffer.
+        const long buffer = std::min(bits / 2, levelOf(level).vbvBits);
+        // The first real video stream (not cover art); an input without video fails here,
+        // before an output file is made.
+        a.insert(a.end(), {"-map", "0:V:0", "-map", audioMap, "-vf", videoFilters(job), "-c:v",
+                           "mpeg4", "-b:v", std::to_string(job.videoKbps) + "k", "-maxrate",
+                           std::to_string(job.videoKbps) + "k", "-bufsize", std::to_string(buffer),
+                           "-level:v", std::to_string(level)});
+        // Simple Profile only (no B-frames, no quarter-pel): what the player decodes. Its own
+        // tools that cost little: four vectors per macroblock, AC prediction of intra blocks;
+        // trellis quantisation; a keyframe every ten seconds, and at scene cuts.
+        a.insert(a.end(), {"-bf", "0", "-flags", "+mv4+aic", "-trellis", "1", "-g",
+                           std::to_string(std::max(1L, std::lround(fps * 10)))});
         audio();
         a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart"});
     } else {
-        a.insert(a.end(), {"-map", "0:a:0"});
+        a.insert(a.end(), {"-map", audioMap.substr(0, audioMap.size() - 1)});
         audio();
         a.insert(a.end(), {"-f", job.audioCodec == "mp3" ? "mp3" : "adts"});
     }
     a.push_back("file:" + job.output);
     return a;
+}
+
+int simpleProfileLevel(long width, long height, double fps, long kbps) {
+    const long mbs = ((width + 15) / 16) * ((height + 15) / 16);
+    for (const Level &l : kLevels) {
+        if (mbs <= l.mbPerFrame && static_cast<double>(mbs) * fps <= l.mbPerSecond &&
+            kbps <= l.kbps)
+            return l.level;
+    }
+    return kLevels.back().level;
 }
 
 std::string inputFileProblem(const std::string &path) {
@@ -300,6 +388,16 @@ std::string inputFileProblem(const std::string &path) {
     if (!S_ISREG(st.st_mode))
         return S_ISDIR(st.st_mode) ? "is a folder, not a file" : "is not a regular file";
     return {};
+}
+
+bool outputFolderWritable(const std::string &output) {
+    const std::size_t slash = output.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : output.substr(0, slash);
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string overwriteError(const Job &job) {

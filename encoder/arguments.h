@@ -37,9 +37,22 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
 // The one-line usage message.
 std::string usageLine();
 
+// What the input holds, as far as the translation depends on it. The default is what a
+// conversion assumes before the input is described: the first audio stream, its channels
+// converted by the tool's own rules.
+struct Source {
+    int audioTrack = 0;    // position of the audio stream to convert among the audio streams
+    int audioChannels = 0; // its channel count; 0 when not known
+};
+
 // The real tool's arguments (without the program name) for a conversion job. The progress
 // blocks go to file descriptor `progressFd` of the tool.
-std::vector<std::string> toolArguments(const Job &job, int progressFd = 3);
+std::vector<std::string> toolArguments(const Job &job, const Source &source = {},
+                                       int progressFd = 3);
+
+// The MPEG-4 Simple Profile level (1, 2, 3, 4 for 4a, 5, 6) whose limits hold the frame
+// size, the frame rate and the video rate; 6 when none does.
+int simpleProfileLevel(long width, long height, double fps, long kbps);
 
 // A one-line refusal when the output names the input file itself (also through links);
 // empty when the two are different files.
@@ -48,6 +61,9 @@ std::string overwriteError(const Job &job);
 // Why the input cannot be converted even before it is opened, or empty: it must be a
 // regular file (after links). A FIFO or a device would block or never end.
 std::string inputFileProblem(const std::string &path);
+
+// Whether the folder the output goes into exists and can be written.
+bool outputFolderWritable(const std::string &output);
 
 // Positive whole number of at most nine digits (leading zeros allowed); 0 when not one.
 long positiveNumber(std::string_view text);

@@ -57,9 +57,6 @@ constexpr auto kDrainAfterKill = std::chrono::seconds(1);
 // reach the reader in one piece (it takes the first "frame=" of a piece).
 constexpr auto kLastLineGap = std::chrono::milliseconds(30);
 
-// The real tool's words for a full disk.
-constexpr std::string_view kNoSpace = "No space left on device";
-
 // Only the first stop request reaches the tool: a second one while it writes its trailer
 // would end it at once and leave an unplayable file. Async-signal-safe.
 void forwardStop() {
@@ -174,13 +171,27 @@ bool diskIsFull(const std::string &path) {
     return ::statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0;
 }
 
+// Ends a tool whose work is not wanted: killed, reaped, its pipes closed.
+void endChild(Child &child) {
+    g_child.store(0);
+    ::kill(child.pid, SIGKILL);
+    while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    for (int *fd : {&child.output, &child.progress}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
 // Passes the tool's text on and turns its progress blocks into progress lines until both
 // of its pipes are closed. A tool that has not finished its file kStopGrace after a stop
 // request is killed.
 class Relay {
 public:
-    Relay(const Child &child, bool video)
-        : tool_(child.pid), output_(child.output), progress_(child.progress), video_(video) {}
+    Relay(const Child &child, bool video, std::string outputPath)
+        : tool_(child.pid), output_(child.output), progress_(child.progress), video_(video),
+          outputPath_(std::move(outputPath)) {}
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
     ~Relay() {
@@ -230,8 +241,8 @@ public:
 
     // Whether the tool had to be killed after a stop request.
     bool killed() const { return killed_; }
-    // Whether the tool said that the disk is full.
-    bool diskFull() const { return diskFull_; }
+    // The first reason the tool's messages named, if any.
+    std::optional<Failure> failure() const { return failure_; }
 
 private:
     static int millisecondsUntil(Clock::time_point due, Clock::time_point now) {
@@ -259,15 +270,15 @@ private:
         std::string data;
         if (readSome(output_, data)) {
             for (const std::string &line : lines_.feed(data))
-                writeToolLine(line);
+                passOn(line);
         } else if (auto rest = lines_.finish()) {
-            writeToolLine(*rest);
+            passOn(*rest);
         }
     }
 
-    void writeToolLine(const std::string &line) {
-        if (line.find(kNoSpace) != std::string::npos)
-            diskFull_ = true;
+    void passOn(const std::string &line) {
+        if (!failure_)
+            failure_ = failureIn(line, outputPath_);
         writeLine(sanitize(line));
     }
 
@@ -297,7 +308,8 @@ private:
     bool video_;
     std::optional<Clock::time_point> stopDue_;
     bool killed_ = false;
-    bool diskFull_ = false;
+    std::string outputPath_;
+    std::optional<Failure> failure_;
     LineSplitter lines_;
     ProgressParser parser_;
     std::optional<std::string> lastLine_;
@@ -330,9 +342,11 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitStopped + g_stopSignal;
     }
 
-    // The tool starts first: its start-up and the loading of the libraries below then
-    // overlap.
-    const Child child = spawnTool(*tool, toolArguments(job), publishChild);
+    // The tool starts first, with the arguments that suit most inputs (the first audio
+    // stream, channels as they come): its start-up and the loading of the libraries below
+    // then overlap. An input that needs other arguments restarts it.
+    std::vector<std::string> arguments = toolArguments(job);
+    Child child = spawnTool(*tool, arguments, publishChild);
     setStopSignalsBlocked(false);
     forwardStop();
     if (child.pid < 0) {
@@ -342,37 +356,60 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitNoTool;
     }
 
-    // From here on this process only describes, relays and checks: at a lower priority
-    // than the tool, so that on a busy machine its work fills the tool's pauses instead of
-    // taking a core from the conversion. The tool keeps the priority it started with.
-    ::setpriority(PRIO_PROCESS, 0, 10);
-
     // The description comes before any of the tool's text: nothing is read from its pipes
     // until it is written.
-    bool failed = false;
     const InputInfo info = describeInput(job.input);
-    const std::string input = "'" + sanitize(job.input) + "'";
-    if (!info.readable) {
-        writeLine("Error: cannot read the input " + input + ": " + sanitize(info.reason));
-        failed = true;
-    } else {
-        writeText(info.text);
-        if (job.mode == Mode::Video && !info.hasVideo) {
-            writeLine("Error: the input " + input + " has no video stream to put into MP4 video");
-            failed = true;
-        } else if (job.mode == Mode::Audio && !info.hasAudio) {
-            writeLine("Error: the input " + input + " has no audio stream");
-            failed = true;
+    std::optional<Failure> refusal;
+    if (info.encrypted)
+        refusal = Failure::Encrypted;
+    else if (info.damaged)
+        refusal = Failure::Damaged;
+    else if (info.readable && job.mode == Mode::Video && !info.hasVideo)
+        refusal = Failure::NoPicture;
+    else if (info.readable && job.mode == Mode::Audio && !info.hasAudio)
+        refusal = Failure::NoSound;
+    if (refusal || !info.readable) {
+        // What the tool may have begun is no output of this input: the claimed file goes
+        // with the failure, even when a stop request came meanwhile.
+        endChild(child);
+        writeLine(refusal ? failureLine(*refusal)
+                          : "Error: cannot read the input '" + sanitize(job.input) +
+                                "': " + sanitize(info.reason));
+        return protocol::ExitFailed;
+    }
+    writeText(info.text);
+    if (std::vector<std::string> fitting = toolArguments(job, info.source); fitting != arguments) {
+        // Stop requests wait while one tool gives way to the other, and then reach the new
+        // one; a tool that was already asked to stop is kept to finish its file.
+        setStopSignalsBlocked(true);
+        if (g_stopSignal == 0) {
+            endChild(child);
+            arguments = std::move(fitting);
+            child = spawnTool(*tool, arguments, publishChild);
         }
+        setStopSignalsBlocked(false);
+        if (child.pid < 0) {
+            g_child.store(0);
+            writeLine("Error: cannot start " + sanitize(*tool) + ": " +
+                      sanitize(std::strerror(child.error)));
+            return protocol::ExitNoTool;
+        }
+        forwardStop();
     }
 
+    // From here on this process only relays and checks: at a lower priority than the tool,
+    // so that on a busy machine its work fills the tool's pauses instead of taking a core
+    // from the conversion. The tool keeps the priority it started with (a restarted tool
+    // would inherit a lower one, hence only now).
+    ::setpriority(PRIO_PROCESS, 0, 10);
+
     bool killedAfterStop = false;
-    bool diskFull = false;
+    std::optional<Failure> failure;
     {
-        Relay relay(child, job.mode == Mode::Video);
+        Relay relay(child, job.mode == Mode::Video, job.output);
         relay.run();
         killedAfterStop = relay.killed();
-        diskFull = relay.diskFull();
+        failure = relay.failure();
     }
 
     int status = 0;
@@ -382,8 +419,9 @@ int runConversion(const Job &job, const OutputClaim &output) {
 
     const bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
     // A partial file cut off by a full disk is no result, even after a stop request.
-    if (diskFull || (toolFailed && g_stopSignal == 0 && diskIsFull(job.output))) {
-        writeLine("Error: the disk is full");
+    if (failure == Failure::DiskFull ||
+        (toolFailed && g_stopSignal == 0 && diskIsFull(job.output))) {
+        writeLine(failureLine(Failure::DiskFull));
         return protocol::ExitDiskFull;
     }
     if (g_stopSignal != 0) {
@@ -403,12 +441,11 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitFailed;
     }
     if (WEXITSTATUS(status) != 0) {
-        writeLine("Error: the conversion failed (ffmpeg exit status " +
-                  std::to_string(WEXITSTATUS(status)) + ")");
+        writeLine(failure ? failureLine(*failure)
+                          : "Error: the conversion failed (ffmpeg exit status " +
+                                std::to_string(WEXITSTATUS(status)) + ")");
         return protocol::ExitFailed;
     }
-    if (failed)
-        return protocol::ExitFailed;
     if (const std::string bad = verifyOutput(job, info.hasAudio); !bad.empty()) {
         writeLine(bad);
         return protocol::ExitFailed;

@@ -11,6 +11,7 @@ extern "C" {
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cmath>
@@ -36,6 +37,7 @@ struct Api {
     decltype(&av_packet_free) packetFree = nullptr;
     decltype(&av_packet_unref) packetUnref = nullptr;
     decltype(&avformat_alloc_context) allocFormat = nullptr;
+    decltype(&av_packet_get_side_data) packetSideData = nullptr;
     decltype(&avformat_open_input) openInput = nullptr;
     decltype(&avformat_find_stream_info) findStreamInfo = nullptr;
     decltype(&avformat_close_input) closeInput = nullptr;
@@ -78,6 +80,7 @@ std::string load() {
                     resolve(codec, "av_packet_free", api.packetFree) &&
                     resolve(codec, "av_packet_unref", api.packetUnref) &&
                     resolve(format, "avformat_alloc_context", api.allocFormat) &&
+                    resolve(codec, "av_packet_get_side_data", api.packetSideData) &&
                     resolve(format, "avformat_open_input", api.openInput) &&
                     resolve(format, "avformat_find_stream_info", api.findStreamInfo) &&
                     resolve(format, "avformat_close_input", api.closeInput) &&
@@ -182,6 +185,33 @@ std::string streamLine(const AVFormatContext *ic, unsigned index) {
     return line + sanitize(codec) + "\n";
 }
 
+// Common encryption (MP4 "cenc", WebM) announces itself with its key information; older
+// protected MP4 keeps the sample entry of the scheme ("drms", "drmi", or "encv"/"enca"
+// without the original format).
+bool isEncrypted(const AVStream *st) {
+    for (int i = 0; i < st->nb_side_data; ++i) {
+        if (st->side_data[i].type == AV_PKT_DATA_ENCRYPTION_INIT_INFO)
+            return true;
+    }
+    const std::uint32_t tag = st->codecpar->codec_tag;
+    return tag == MKTAG('d', 'r', 'm', 's') || tag == MKTAG('d', 'r', 'm', 'i') ||
+           tag == MKTAG('e', 'n', 'c', 'v') || tag == MKTAG('e', 'n', 'c', 'a');
+}
+
+// MP4 common encryption may announce itself only in the packets: the first few tell.
+bool packetsEncrypted(AVFormatContext *ic) {
+    AVPacket *pkt = api.packetAlloc();
+    if (pkt == nullptr)
+        return false;
+    bool encrypted = false;
+    for (int n = 0; !encrypted && n < 16 && api.readFrame(ic, pkt) >= 0; ++n) {
+        encrypted = api.packetSideData(pkt, AV_PKT_DATA_ENCRYPTION_INFO, nullptr) != nullptr;
+        api.packetUnref(pkt);
+    }
+    api.packetFree(&pkt);
+    return encrypted;
+}
+
 std::string durationLine(const AVFormatContext *ic) {
     std::string line = "  Duration: ";
     line += ic->duration == AV_NOPTS_VALUE ? "N/A" : formatDuration(ic->duration);
@@ -231,6 +261,9 @@ InputInfo describeInput(const std::string &path) {
     const std::string url = "file:" + path;
     if (const int err = api.openInput(&in.ctx, url.c_str(), nullptr, nullptr); err < 0) {
         info.reason = budget.spent ? "no media found in time" : errorText(err);
+        // Anything but being kept from the file means its content is no media it can read.
+        info.damaged = err != AVERROR(EACCES) && err != AVERROR(EPERM) && err != AVERROR(ENOENT) &&
+                       err != AVERROR(ENOMEM);
         return info;
     }
     budget.ctx = in.ctx;
@@ -239,22 +272,38 @@ InputInfo describeInput(const std::string &path) {
     const AVFormatContext *ic = in.ctx;
     if (found < 0 && ic->nb_streams == 0) {
         info.reason = errorText(found);
+        info.damaged = true;
         return info;
     }
+    int audioStreams = 0;
+    bool defaultAudio = false;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream *st = ic->streams[i];
-        if (st->codecpar->codec_id == AV_CODEC_ID_NONE)
+        const AVCodecParameters *par = st->codecpar;
+        info.encrypted = info.encrypted || isEncrypted(st);
+        // Counted as the tool's "a" stream specifier counts, known codec or not.
+        const int audioTrack = par->codec_type == AVMEDIA_TYPE_AUDIO ? audioStreams++ : -1;
+        if (par->codec_id == AV_CODEC_ID_NONE)
             continue;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (audioTrack >= 0) {
+            const bool isDefault = (st->disposition & AV_DISPOSITION_DEFAULT) != 0;
+            if (!info.hasAudio || (isDefault && !defaultAudio)) {
+                info.source.audioTrack = audioTrack;
+                info.source.audioChannels = par->ch_layout.nb_channels;
+                defaultAudio = isDefault;
+            }
             info.hasAudio = true;
-        if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+        }
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
             (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
             info.hasVideo = true;
     }
     if (!info.hasAudio && !info.hasVideo) {
         info.reason = "no audio or video stream found";
+        info.damaged = !info.encrypted;
         return info;
     }
+    info.encrypted = info.encrypted || packetsEncrypted(in.ctx);
     info.readable = true;
     info.text = "Input #0, " + sanitize(ic->iformat->name) + ", from '" + sanitize(path) + "':\n";
     info.text += durationLine(ic);

@@ -22,6 +22,10 @@ struct InputInfo {
     std::string text;
     bool hasVideo = false; // a video stream that is not only a cover picture
     bool hasAudio = false;
+    bool damaged = false;   // not readable because its data is not media the libraries know
+    bool encrypted = false; // a stream is encrypted (DRM): it would decode to noise
+    // The audio stream to convert: the first flagged default, else the first.
+    Source source;
 };
 
 // Opens and describes an input file; it is readable only with at least one audio or

@@ -23,18 +23,23 @@ bool sameFile(const struct stat &a, const struct stat &b) {
 
 OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
     const std::string shown = "the output '" + sanitize(path_) + "'";
-    const auto refuse = [this](int status, std::string reason) {
+    const auto refuse = [this](int status, std::string line) {
         if (fd_ >= 0)
             ::close(fd_);
         fd_ = -1;
         refusalStatus_ = status;
-        refusal_ = "Error: " + std::move(reason);
+        refusal_ = std::move(line);
     };
     const auto cannotWrite = [&](int err) {
-        if (err == ENOSPC || err == EDQUOT)
-            refuse(protocol::ExitDiskFull, "the disk is full");
-        else
-            refuse(1, "cannot write " + shown + ": " + sanitize(std::strerror(err)));
+        if (err == ENOSPC || err == EDQUOT) {
+            refuse(protocol::ExitDiskFull, failureLine(Failure::DiskFull));
+        } else if (err == EACCES || err == EPERM || err == EROFS || err == ENOENT ||
+                   err == ENOTDIR) {
+            refuse(protocol::ExitFailed, failureLine(Failure::FolderNotWritable));
+        } else {
+            refuse(protocol::ExitFailed,
+                   "Error: cannot write " + shown + ": " + sanitize(std::strerror(err)));
+        }
     };
 
     // No link is followed: a link named like the output would send the tool's writing
@@ -51,12 +56,13 @@ OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
             return;
         }
         if (!S_ISREG(named.st_mode)) {
-            refuse(protocol::ExitOutputTaken, shown + " already exists and is not a regular file");
+            refuse(protocol::ExitOutputTaken,
+                   "Error: " + shown + " already exists and is not a regular file");
             return;
         }
         if (named.st_size != 0) {
             refuse(protocol::ExitOutputTaken,
-                   shown + " already exists and is not empty; it is left as it is");
+                   "Error: " + shown + " already exists and is not empty; it is left as it is");
             return;
         }
         fd_ = ::open(path_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -68,7 +74,8 @@ OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
     // Another conversion holding the same empty file keeps it; the lock goes with this
     // process.
     if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        refuse(protocol::ExitOutputTaken, shown + " is being written by another conversion");
+        refuse(protocol::ExitOutputTaken,
+               "Error: " + shown + " is being written by another conversion");
         return;
     }
     // Checked again on the open file: the name may have changed hands meanwhile.
@@ -76,7 +83,8 @@ OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
     struct stat named {};
     if (::fstat(fd_, &opened) != 0 || ::lstat(path_.c_str(), &named) != 0 ||
         !sameFile(opened, named) || !S_ISREG(opened.st_mode) || opened.st_size != 0)
-        refuse(protocol::ExitOutputTaken, shown + " changed while it was being claimed");
+        refuse(protocol::ExitOutputTaken,
+               "Error: " + shown + " changed while it was being claimed");
 }
 
 OutputClaim::~OutputClaim() {

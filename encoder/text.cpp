@@ -66,7 +66,39 @@ std::optional<std::int64_t> integer(std::string_view value) {
     return static_cast<std::int64_t>(n);
 }
 
+// The words for each reason, in the order of Failure: the one place these texts live.
+constexpr std::string_view kFailureWords[] = {
+    "the file has no sound to convert",
+    "the file has no picture to convert to video",
+    "the file is encrypted",
+    "the file is damaged or not a video",
+    "the disk is full",
+    "the output folder cannot be written",
+};
+
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+
 } // namespace
+
+std::string failureLine(Failure failure) {
+    return "Error: " + std::string(kFailureWords[static_cast<int>(failure)]);
+}
+
+std::optional<Failure> failureIn(std::string_view toolLine, std::string_view output) {
+    // strerror texts of ENOSPC and EDQUOT, as the tool appends them to what failed.
+    if (contains(toolLine, "No space left on device") || contains(toolLine, "Disk quota exceeded"))
+        return Failure::DiskFull;
+    // Opening the output: "file:/folder/out.mp4: Permission denied".
+    if (!output.empty() && contains(toolLine, std::string("file:") + std::string(output) + ": ") &&
+        (contains(toolLine, "Permission denied") || contains(toolLine, "Read-only file system") ||
+         contains(toolLine, "No such file or directory") || contains(toolLine, "Not a directory")))
+        return Failure::FolderNotWritable;
+    if (contains(toolLine, "Invalid data found when processing input"))
+        return Failure::Damaged;
+    return std::nullopt;
+}
 
 std::string sanitize(std::string_view text) {
     return plainAscii(text);

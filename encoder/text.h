@@ -65,6 +65,17 @@ private:
 // The time is plain seconds, never HH:MM:SS.
 std::string progressLine(const ProgressBlock &block, bool video);
 
+// Why a conversion failed, for the reasons a user can act on. The encoder's last line
+// then says it in plain words (failureLine), instead of the real tool's own messages.
+enum class Failure { NoSound, NoPicture, Encrypted, Damaged, DiskFull, FolderNotWritable };
+
+// "Error: " and the reason's words, e.g. "Error: the disk is full".
+std::string failureLine(Failure failure);
+
+// The reason named by one line of the real tool's messages, if it names one of them.
+// `output` is the output path as given to the tool (after "file:").
+std::optional<Failure> failureIn(std::string_view toolLine, std::string_view output);
+
 // HH:MM:SS.hh of a duration in microseconds, rounded as ffmpeg prints it; "N/A" when
 // unknown (negative).
 std::string formatDuration(std::int64_t us);

@@ -185,7 +185,7 @@ int main(int argc, char **argv) {
                 failures << QString::fromStdString("encoder refused: " + refused->message);
                 return;
             }
-            commands.push_back(tovenc::toolArguments(std::get<tovenc::Job>(job), 3));
+            commands.push_back(tovenc::toolArguments(std::get<tovenc::Job>(job), {}, 3));
         }
         const std::string &program = arm == EncoderLoop ? encoder : tool;
         const auto start = bench::Clock::now();

@@ -1,24 +1,33 @@
 // Compares the encoder executable with the real ffmpeg it runs, in one go:
 //  - a 30 s 640x480 MPEG-1/MP2 clip converted under the application's default list,
-//    through the encoder and by the real tool directly with the translated arguments;
-//  - the probe ("-i" file) against "ffmpeg -i" on the same file.
-// Runs alternate between the two sides so that a busy machine hurts both alike, and the
-// median of each round's ratio is compared with the target.
+//    through the encoder, by the real tool directly with the translated arguments, and by
+//    the plain command that takes the list literally (-b, -r, -s and nothing else);
+//  - the probe ("-i" file) against "ffmpeg -i" on the same file;
+//  - the files themselves, against a careful hand-written command for the same target:
+//    the busiest second (video bits in any one-second window after the first two seconds,
+//    over the asked rate) on a clip that alternates still and detailed moving pictures,
+//    and the bytes needed for the careful command's PSNR on a detailed moving clip.
+// Runs alternate between the sides so that a busy machine hurts them alike, and the median
+// of each round's ratio is compared with the target. Exits 1 when a target is missed.
 // Usage: encoder_bench [conversion rounds (9)] [probe rounds (20)]
 
 #include "encoder/arguments.h"
+#include "encoder/media.h"
 #include "encoder/tool.h"
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -78,6 +87,124 @@ double timed(const std::string &program, const std::vector<std::string> &args, i
     return took.count();
 }
 
+// Everything a command writes (stdout and stderr); only for the fixed paths made here.
+std::string output(const std::string &command) {
+    std::string out;
+    FILE *p = popen((command + " 2>&1").c_str(), "r");
+    if (p == nullptr)
+        return out;
+    char buf[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The careful command for a video target, as a person who knows the player would write it:
+// deinterlacing of flagged frames, the rate by filter, fit and pad in square pixels, the
+// asked rate as a cap with half a second of buffer, rate-distortion macroblock decisions,
+// trellis and a long keyframe interval.
+std::vector<std::string> carefulCommand(const std::string &in, long kbps, const std::string &fps,
+                                        int w, int h, const std::string &out) {
+    const std::string size = std::to_string(w) + ":" + std::to_string(h);
+    return {"-hide_banner",
+            "-loglevel",
+            "error",
+            "-y",
+            "-i",
+            in,
+            "-vf",
+            "yadif=deint=interlaced,fps=" + fps + ",scale=" + size +
+                ":force_original_aspect_ratio=decrease,pad=" + size +
+                ":(ow-iw)/2:(oh-ih)/2,setsar=1",
+            "-c:v",
+            "mpeg4",
+            "-b:v",
+            std::to_string(kbps) + "k",
+            "-maxrate",
+            std::to_string(kbps) + "k",
+            "-bufsize",
+            std::to_string(kbps / 2) + "k",
+            "-bf",
+            "0",
+            "-g",
+            "250",
+            "-mbd",
+            "rd",
+            "-trellis",
+            "1",
+            "-c:a",
+            "aac",
+            "-b:a",
+            "128k",
+            "-f",
+            "mp4",
+            out};
+}
+
+// The application's video list for a rate and size at 25 fps, with 128 kbit/s stereo sound.
+std::vector<std::string> videoList(const std::string &in, long kbps, int w, int h,
+                                   const std::string &out) {
+    return {"-i",      in,
+            "-acodec", "aac",
+            "-ab",     "128",
+            "-ac",     "2",
+            "-ar",     "44100",
+            "-vcodec", "mpeg4",
+            "-b",      std::to_string(kbps),
+            "-r",      "25",
+            "-s",      std::to_string(w) + "*" + std::to_string(h),
+            "-y",      out};
+}
+
+// Video bits in the busiest one-second window starting after the first two seconds, over
+// the asked rate.
+double peakRatio(const std::string &file, long kbps) {
+    const std::string csv = output("ffprobe -v error -select_streams v:0 -show_entries "
+                                   "packet=pts_time,size -of csv=p=0 '" +
+                                   file + "'");
+    std::vector<std::pair<double, double>> packets;
+    for (std::size_t at = 0; at < csv.size();) {
+        const std::size_t end = csv.find('\n', at);
+        const std::string line = csv.substr(at, end - at);
+        at = end == std::string::npos ? csv.size() : end + 1;
+        const std::size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        packets.emplace_back(std::atof(line.c_str()), std::atof(line.c_str() + comma + 1));
+    }
+    std::sort(packets.begin(), packets.end());
+    if (packets.empty())
+        return 0;
+    const double last = packets.back().first;
+    double peak = 0;
+    for (std::size_t i = 0; i < packets.size(); ++i) {
+        if (packets[i].first < 2 || packets[i].first + 1 > last + 0.05)
+            continue;
+        double bytes = 0;
+        for (std::size_t j = i; j < packets.size() && packets[j].first < packets[i].first + 1; ++j)
+            bytes += packets[j].second;
+        peak = std::max(peak, bytes * 8 / 1000 / static_cast<double>(kbps));
+    }
+    return peak;
+}
+
+// Average luma-and-chroma PSNR of a 320x240 output against its source fitted the same way.
+double psnr(const std::string &file, const std::string &source) {
+    const std::string text =
+        output("ffmpeg -hide_banner -nostdin -i '" + file + "' -i '" + source +
+               "' -lavfi \"[1:v]fps=25,scale=320:240:force_original_aspect_ratio=decrease,"
+               "pad=320:240:(ow-iw)/2:(oh-ih)/2,setsar=1[ref];[0:v][ref]psnr\" -f null -");
+    const std::size_t at = text.find("average:");
+    return at == std::string::npos ? 0 : std::atof(text.c_str() + at + 8);
+}
+
+long fileSize(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
 void row(const char *name, const Timing &t) {
     std::printf("%-30s %9.4f %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
                 ::median(t.cpu), t.seconds.size());
@@ -127,33 +254,66 @@ int main(int argc, char **argv) {
     };
     const std::vector<std::string> viaEncoder = list(std::string(dir) + "/encoder.mp4");
     const auto parsed = tovenc::parseArguments(list(std::string(dir) + "/direct.mp4"));
-    const std::vector<std::string> direct = tovenc::toolArguments(std::get<tovenc::Job>(parsed));
+    const std::vector<std::string> direct =
+        tovenc::toolArguments(std::get<tovenc::Job>(parsed), tovenc::describeInput(clip).source);
+    // The list taken literally, as the encoder translated it before it cared for the file.
+    const std::vector<std::string> plain = {"-hide_banner",
+                                            "-nostdin",
+                                            "-loglevel",
+                                            "error",
+                                            "-y",
+                                            "-i",
+                                            "file:" + clip,
+                                            "-map",
+                                            "0:V:0",
+                                            "-map",
+                                            "0:a:0?",
+                                            "-c:v",
+                                            "mpeg4",
+                                            "-b:v",
+                                            "1500k",
+                                            "-r",
+                                            "25",
+                                            "-s",
+                                            "320x240",
+                                            "-c:a",
+                                            "aac",
+                                            "-profile:a",
+                                            "aac_low",
+                                            "-b:a",
+                                            "192k",
+                                            "-ac",
+                                            "2",
+                                            "-ar",
+                                            "44100",
+                                            "-f",
+                                            "mp4",
+                                            "-movflags",
+                                            "+faststart",
+                                            std::string(dir) + "/plain.mp4"};
 
     std::printf("encoder: %s\nffmpeg:  %s\nclip:    30 s 640x480 MPEG-1/MP2, default list\n\n",
                 encoder.c_str(), tool->c_str());
 
-    // One unmeasured run of each, so that both find the files in the page cache.
+    // One unmeasured run of each, so that all find the files in the page cache.
     timed(encoder, viaEncoder, nullptr);
     timed(*tool, direct, nullptr);
+    timed(*tool, plain, nullptr);
     Timing conv;
     Timing convDirect;
+    Timing convPlain;
     for (int i = 0; i < conversionRounds; ++i) {
-        const bool encoderFirst = i % 2 == 0;
-        for (int side = 0; side < 2; ++side) {
+        for (int k = 0; k < 3; ++k) {
+            const int side = (i + k) % 3;
             int st = 0;
-            if ((side == 0) == encoderFirst) {
-                double cpu = 0;
-                conv.seconds.push_back(timed(encoder, viaEncoder, &st, &cpu));
-                conv.cpu.push_back(cpu);
-                if (st != 0)
-                    std::fprintf(stderr, "encoder conversion failed: %d\n", st);
-            } else {
-                double cpu = 0;
-                convDirect.seconds.push_back(timed(*tool, direct, &st, &cpu));
-                convDirect.cpu.push_back(cpu);
-                if (st != 0)
-                    std::fprintf(stderr, "direct conversion failed: %d\n", st);
-            }
+            double cpu = 0;
+            Timing &t = side == 0 ? conv : side == 1 ? convDirect : convPlain;
+            t.seconds.push_back(side == 0   ? timed(encoder, viaEncoder, &st, &cpu)
+                                : side == 1 ? timed(*tool, direct, &st, &cpu)
+                                            : timed(*tool, plain, &st, &cpu));
+            t.cpu.push_back(cpu);
+            if (st != 0)
+                std::fprintf(stderr, "conversion (side %d) failed: %d\n", side, st);
         }
     }
 
@@ -171,6 +331,7 @@ int main(int argc, char **argv) {
                 "runs");
     row("conversion, encoder", conv);
     row("conversion, ffmpeg directly", convDirect);
+    row("conversion, plain command", convPlain);
     row("probe, encoder -i", probe);
     row("probe, ffmpeg -i", probeDirect);
     // Each round's two runs saw about the same machine: their ratio is steadier than the
@@ -184,14 +345,99 @@ int main(int argc, char **argv) {
     };
     const double convRatio = pairedRatio(conv, convDirect);
     const double probeRatio = pairedRatio(probe, probeDirect);
-    std::printf("median of paired ratios: conversion %.3f (target <= 1.020, %s), probe %.3f "
-                "(target <= 0.600, %s)\n",
-                convRatio, convRatio <= 1.02 ? "met" : "MISSED", probeRatio,
+    const double plainRatio = pairedRatio(conv, convPlain);
+
+    // The files: busiest second and bytes per quality, against the careful command.
+    const std::string d(dir);
+    const std::string still = d + "/still-and-moving.mpg";
+    const std::string detail = d + "/detail.mpg";
+    const std::string mandelbrot =
+        "mandelbrot=s=960x720:rate=25:end_scale=0.05,crop=640:480:x='160+150*sin(t)':"
+        "y='120+100*cos(0.7*t)'";
+    output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i \"" + mandelbrot +
+           "\" -t 10 -c:v mpeg2video -q:v 2 -f mpeg " + detail);
+    output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+           "color=c=gray:s=640x480:r=25:d=3 -i " +
+           detail +
+           " -filter_complex \"[0:v]format=yuv420p,split[a][c];[1:v]trim=0:3,setpts=PTS-"
+           "STARTPTS,format=yuv420p[b];[1:v]trim=3:6,setpts=PTS-STARTPTS,format=yuv420p[d];"
+           "[a][b][c][d]concat=n=4:v=1:a=0\" -c:v mpeg2video -q:v 2 -f mpeg " +
+           still);
+    if (fileSize(detail) == 0 || fileSize(still) == 0) {
+        std::fprintf(stderr, "could not make the clips for the file figures\n");
+        return 1;
+    }
+    struct Figures {
+        long kbps;
+        double peak = 0;
+        double carefulPeak = 0;
+        double carefulPsnr = 0;
+        double bytesRatio = 0;
+    };
+    std::vector<Figures> figures = {{512}, {1500}};
+    for (Figures &f : figures) {
+        const std::string ours = d + "/ours.mp4";
+        const std::string careful = d + "/careful.mp4";
+        timed(encoder, videoList(still, f.kbps, 320, 240, ours), nullptr);
+        timed(*tool, carefulCommand(still, f.kbps, "25", 320, 240, careful), nullptr);
+        f.peak = peakRatio(ours, f.kbps);
+        f.carefulPeak = peakRatio(careful, f.kbps);
+
+        timed(*tool, carefulCommand(detail, f.kbps, "25", 320, 240, careful), nullptr);
+        const double carefulBytes = static_cast<double>(fileSize(careful));
+        f.carefulPsnr = psnr(careful, detail);
+        // Our bytes at the careful command's PSNR, between the rates around it (log bytes
+        // linear in PSNR).
+        std::vector<std::pair<double, double>> curve;
+        for (const double scale : {0.8, 1.0, 1.25}) {
+            const long kbps = std::lround(static_cast<double>(f.kbps) * scale);
+            timed(encoder, videoList(detail, kbps, 320, 240, ours), nullptr);
+            curve.emplace_back(psnr(ours, detail), std::log(static_cast<double>(fileSize(ours))));
+        }
+        std::sort(curve.begin(), curve.end());
+        std::size_t seg = 0;
+        while (seg + 2 < curve.size() && curve[seg + 1].first < f.carefulPsnr)
+            ++seg;
+        const auto &[p0, b0] = curve[seg];
+        const auto &[p1, b1] = curve[seg + 1];
+        const double bytes = std::exp(b0 + (b1 - b0) * (f.carefulPsnr - p0) / (p1 - p0));
+        f.bytesRatio = carefulBytes > 0 ? bytes / carefulBytes : 0;
+    }
+
+    std::printf("\n%-52s %9s %9s\n", "files (320x240, 25 fps)", "encoder", "careful");
+    for (const Figures &f : figures) {
+        char name[64];
+        std::snprintf(name, sizeof name, "busiest second / asked rate, %ld kbit/s", f.kbps);
+        std::printf("%-52s %9.3f %9.3f\n", name, f.peak, f.carefulPeak);
+        std::snprintf(name, sizeof name, "bytes at the careful PSNR (%.2f dB), %ld kbit/s",
+                      f.carefulPsnr, f.kbps);
+        std::printf("%-52s %9.3f %9.3f\n", name, f.bytesRatio, 1.0);
+    }
+
+    bool met = convRatio <= 1.02 && probeRatio <= 0.6 && plainRatio <= 1.3;
+    double worstPeak = 0;
+    double worstBytes = 0;
+    for (const Figures &f : figures) {
+        worstPeak = std::max(worstPeak, f.peak);
+        worstBytes = std::max(worstBytes, f.bytesRatio);
+    }
+    met = met && worstPeak <= 1.5 && worstBytes > 0 && worstBytes <= 1.10;
+    std::printf("busiest second %.3f (target <= 1.500, %s), bytes for equal PSNR %.3f (target "
+                "<= 1.100, %s)\n",
+                worstPeak, worstPeak <= 1.5 ? "met" : "MISSED", worstBytes,
+                worstBytes > 0 && worstBytes <= 1.1 ? "met" : "MISSED");
+    std::printf("median of paired ratios: conversion %.3f (target <= 1.020, %s), against the "
+                "plain command %.3f (target <= 1.300, %s), probe %.3f (target <= 0.600, %s)\n",
+                convRatio, convRatio <= 1.02 ? "met" : "MISSED", plainRatio,
+                plainRatio <= 1.3 ? "met" : "MISSED", probeRatio,
                 probeRatio <= 0.6 ? "met" : "MISSED");
 
+    for (const char *name :
+         {"/still-and-moving.mpg", "/detail.mpg", "/ours.mp4", "/careful.mp4", "/plain.mp4"})
+        unlink((d + name).c_str());
     for (const char *name : {"/clip.mpg", "/encoder.mp4", "/direct.mp4"})
         unlink((std::string(dir) + name).c_str());
     rmdir(dir);
     // A missed target fails, so that bench/run.sh says plainly whether the figures hold.
-    return convRatio <= 1.02 && probeRatio <= 0.6 ? 0 : 1;
+    return met ? 0 : 1;
 }

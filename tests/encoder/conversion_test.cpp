@@ -97,6 +97,11 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
         const QJsonObject video = testmedia::stream(probed, "video");
         ASSERT_FALSE(video.isEmpty());
         EXPECT_EQ(video.value("codec_name").toString(), "mpeg4");
+        // What the player decodes, with the level that holds 640x480 at 30 fps and 4 Mbit/s
+        // (4a), not level 1 for everything.
+        EXPECT_EQ(video.value("profile").toString(), "Simple Profile");
+        EXPECT_EQ(video.value("level").toInt(), 4);
+        EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
         EXPECT_EQ(audio.value("codec_name").toString(), "aac");
         EXPECT_EQ(audio.value("profile").toString(), "LC");
         const QStringList size = QString(p.size).split('*');

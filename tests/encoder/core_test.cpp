@@ -43,30 +43,80 @@ std::string joined(const Args &a) {
 TEST(EncoderArguments, TranslatesTheThreeForms) {
     const struct {
         Args args;
+        Source source;
         std::string tool; // after the common start, which is checked once below
     } cases[] = {
         {video("192", "2", "44100", "1500", "23.97", "320*240"),
-         "-map 0:V:0 -map 0:a:0? -c:v mpeg4 -b:v 1500k -r 23.97 -s 320x240 -c:a aac "
+         {},
+         "-map 0:V:0 -map 0:a:0? -vf bwdif=mode=send_frame:parity=auto:deint=interlaced,"
+         "fps=23.97,scale=w='if(gt(dar*240,320),320,min(320,max(2,2*round(240*dar/2))))':"
+         "h='if(gt(dar*240,320),min(240,max(2,2*round(320/dar/2))),240)',"
+         "pad=320:240:(ow-iw)/2:(oh-ih)/2:black,setsar=1 -c:v mpeg4 -b:v 1500k -maxrate 1500k "
+         "-bufsize 750000 -level:v 4 -bf 0 -flags +mv4+aic -trellis 1 -g 240 -c:a aac "
          "-profile:a aac_low -b:a 192k -ac 2 -ar 44100 -f mp4 -movflags +faststart "
          "file:out.mp4"},
-        {video("320", "5.1", "48000", "2500", "30", "640*480", "o.MP4"),
-         "-map 0:V:0 -map 0:a:0? -c:v mpeg4 -b:v 2500k -r 30 -s 640x480 -c:a aac "
-         "-profile:a aac_low -b:a 320k -ac 6 -ar 48000 -f mp4 -movflags +faststart file:o.MP4"},
         {audio("mp3", "192", "2", "44100", "-x.mp3"),
+         {},
          "-map 0:a:0 -c:a libmp3lame -b:a 192k -ac 2 -ar 44100 -f mp3 file:-x.mp3"},
-        {audio("aac", "64", "1", "24000", "a.aac"),
-         "-map 0:a:0 -c:a aac -profile:a aac_low -b:a 64k -ac 1 -ar 24000 -f adts file:a.aac"},
+        {audio("aac", "64", "5.1", "24000", "a.aac"),
+         {2, 1},
+         "-map 0:a:2 -c:a aac -profile:a aac_low -af pan=5.1|FL=0.5*c0|FR=0.5*c0|FC=0.707*c0 "
+         "-b:a 64k -ac 6 -ar 24000 -f adts file:a.aac"},
     };
     const std::string start = "-hide_banner -nostdin -loglevel error -nostats -progress pipe:3 "
                               "-stats_period 0.25 -y -i file:in.mpg ";
     for (const auto &c : cases) {
         const auto parsed = parseArguments(c.args);
         ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << joined(c.args);
-        EXPECT_EQ(joined(toolArguments(std::get<Job>(parsed))), start + c.tool);
+        EXPECT_EQ(joined(toolArguments(std::get<Job>(parsed), c.source)), start + c.tool);
     }
     const auto probe = parseArguments({"-i", "x.mpg"});
     ASSERT_TRUE(std::holds_alternative<Job>(probe));
     EXPECT_EQ(std::get<Job>(probe).mode, Mode::Probe);
+}
+
+// What depends on the input and on the asked values: the audio stream, the channel mix, the
+// rate cap with its buffer, the signalled level and the keyframe interval.
+TEST(EncoderArguments, VideoOptionsFollowTheInputAndTheAskedValues) {
+    const struct {
+        Args args;
+        Source source;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {video("320", "5.1", "48000", "2500", "30", "640*480"),
+         {1, 2},
+         {"-map 0:a:1?", "-af pan=5.1|FL=c0|FR=c1 ", "-maxrate 2500k -bufsize 1250000",
+          "-level:v 4", "-g 300", "pad=640:480"},
+         {}},
+        // 5.1 down to stereo and mono up to stereo: the tool's own standard matrix.
+        {video("192", "2", "44100", "1500", "25", "320*240"), {0, 6}, {"-ac 2"}, {"-af"}},
+        {video("192", "2", "44100", "1500", "25", "320*240"), {0, 1}, {"-ac 2"}, {"-af"}},
+        {video("64", "1", "24000", "512", "20", "320*240"),
+         {},
+         {"-maxrate 512k -bufsize 256000", "-level:v 4", "-g 200"},
+         {}},
+        // Small and slow enough for lower levels; the buffer never above the level's.
+        {video("64", "1", "24000", "100", "15", "176*144"),
+         {},
+         {"-bufsize 50000", "-level:v 2"},
+         {}},
+        {video("64", "1", "24000", "300", "25", "352*288"), {}, {"-level:v 3"}, {}},
+        {video("64", "1", "24000", "5000", "25", "720*576"),
+         {},
+         {"-level:v 5", "-bufsize 1835008"},
+         {}},
+        {video("64", "1", "24000", "2000", "25", "1920*1080"), {}, {"-level:v 6"}, {}},
+    };
+    for (const auto &c : cases) {
+        const auto parsed = parseArguments(c.args);
+        ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << joined(c.args);
+        const std::string tool = joined(toolArguments(std::get<Job>(parsed), c.source));
+        for (const std::string &part : c.present)
+            EXPECT_NE(tool.find(part), std::string::npos) << part << " in " << tool;
+        for (const std::string &part : c.absent)
+            EXPECT_EQ(tool.find(part), std::string::npos) << part << " in " << tool;
+    }
 }
 
 TEST(EncoderArguments, RefusesMalformedListsAndBadValuesWithOneLine) {
