@@ -75,7 +75,7 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
         if (document)
             document->saveDocument();
     });
-    connect(ui->action_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
+    connect(ui->action_quit, &QAction::triggered, qApp, &oak_winctrl::closeEveryWindow);
     connect(ui->action_help, &QAction::triggered, &oak_menuctrl::shared(), &oak_menuctrl::gotoHelp);
 
     for (const QString &title : std::as_const(schedule))
@@ -181,6 +181,19 @@ void oak_winctrl::openWindow() {
     }).detach();
 }
 
+void oak_winctrl::closeEveryWindow() {
+    // Not QApplication::closeAllWindows: it stops at the first window that defers its close,
+    // as a window does while its children end.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        auto *window = qobject_cast<oak_winctrl *>(widget);
+        if (!window || !window->isVisible())
+            continue;
+        if (!window->close() && !window->closing)
+            return;
+    }
+}
+
 void oak_winctrl::closeEvent(QCloseEvent *event) {
     if (!children.isEmpty()) {
         // Let the encoder finish the file it was writing, and end the probes; the window
@@ -198,7 +211,7 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
                 stopFFMPEG();
             children.killAll(ffmpeg);
             // An encoder that does not end when asked is ended outright.
-            QTimer::singleShot(10000, this, [this] { children.killAll(); });
+            QTimer::singleShot(stopTimeoutMs, this, [this] { children.killAll(); });
         }
         return;
     }

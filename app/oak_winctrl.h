@@ -45,6 +45,9 @@ public:
     void setButtons();
     void openWindow();
     static bool openAWindowInAnotherThread(const QString &folder);
+    // File > Quit and the quit signals: closes every window, each ending its children
+    // first; stops only at a window that refuses to close.
+    static void closeEveryWindow();
 
 signals:
     // The window has closed and its children have ended: its document may go.
@@ -73,6 +76,7 @@ private:
     void encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
     void encoderFailedToStart(QProcess *process);
     void endRun(const MediaFilePtr &ended, const QString &status, const QString &detail);
+    void removeBrokenOutput(const QString &status, bool encoderDied, int exitCode);
 
 public:
     // --- oak_winctrl_probe.cpp: the duration probe of added files.
@@ -81,9 +85,11 @@ public:
 
 private:
     void probeEndedWithoutVerdict(QProcess *process);
-    void refusePath();
+    void refusePath(const QString &message = QString());
     void releaseProbe();
     void moveChainOn();
+    void probeFailedToStart(QProcess *process);
+    void showProbeProgress();
 
 public:
     // --- oak_winctrl_progress.cpp: the progress bar during a conversion.
@@ -183,6 +189,8 @@ public:
     QString defaultDirectory;
     ProgressState progress; // hasADuration, durationOfFile, totalFrames, maxValue, outputContext
     QProgressBar *indicator = nullptr;
+    // How long an encoder may take to end after a stop request before it is killed.
+    int stopTimeoutMs = 15000;
 
     // The custom frame size dialog.
     QDialog *sizeWin = nullptr;
@@ -195,6 +203,8 @@ public:
     int _taskOrder = 0;
     int _taskNumber = 0;
     ProbeReader probeReader; // outputContext_
+    // How long a probe may take to give its verdict before it is ended and refused.
+    int probeTimeoutMs = 15000;
 
     QStringList typeArray;
 
@@ -210,6 +220,9 @@ private:
     bool closing = false;
     bool closed = false; // windowDidClose has been said: once per window
     std::unique_ptr<QEventLoopLocker> quitLock;
+    QString sizeBeforeCustom = QStringLiteral("320*240"); // the size shown before "Custom Size"
+    QString failReason;      // set when the window itself ends a misbehaving encoder
+    bool stopKilled = false; // the encoder did not end after Stop and was killed
     // Last: its children go first when the window does.
     ChildProcesses children{this};
 };

@@ -18,13 +18,18 @@ void oak_winctrl::addFile() {
 void oak_winctrl::addPaths(const QStringList &paths) {
     if (paths.isEmpty())
         return;
-    // A chain still probing an earlier Add is abandoned: its late text is not read.
-    releaseProbe();
-    aTaskArray = paths;
-    _taskNumber = static_cast<int>(aTaskArray.size());
-    _taskOrder = 0;
-    startTask(aTaskArray[_taskOrder]);
-    _taskOrder = 1;
+    if (!aTaskArray.isEmpty()) {
+        // A chain is still probing an earlier Add: the new paths wait after its own.
+        aTaskArray += paths;
+        _taskNumber = static_cast<int>(aTaskArray.size());
+    } else {
+        aTaskArray = paths;
+        _taskNumber = static_cast<int>(aTaskArray.size());
+        _taskOrder = 0;
+        startTask(aTaskArray[_taskOrder]);
+        _taskOrder = 1;
+    }
+    showProbeProgress();
     button_clear->setEnabled(true);
     if (beNotRunning != 0)
         button_encode->setEnabled(true);

@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSet>
 #include <QSlider>
 #include <QStandardItemModel>
 
@@ -143,9 +144,19 @@ void oak_winctrl::displayNewFormat(const QString &format) {
                                QStringLiteral("You can't convert a audio file to a video file!"));
         return;
     }
-    const qsizetype from = beNotRunning != 0 ? 0 : taskOrder;
-    for (qsizetype i = from; i < mediaFiles.size(); ++i)
-        mediaFiles[i]->setTargetFormat(format);
+    // During a run, the files already started keep theirs: found by identity, since the
+    // list may have changed since the run began.
+    QSet<const MediaFile *> started;
+    if (beNotRunning == 0) {
+        const qsizetype count =
+            currentRecord ? trueTaskArray.indexOf(currentRecord) + 1 : qsizetype(taskOrder);
+        for (qsizetype i = 0; i < count && i < trueTaskArray.size(); ++i)
+            started.insert(trueTaskArray[i].get());
+    }
+    for (const MediaFilePtr &file : std::as_const(mediaFiles)) {
+        if (!started.contains(file.get()))
+            file->setTargetFormat(format);
+    }
 }
 
 void oak_winctrl::displaySlider(QSlider *slider, const QStringList &array, QLineEdit *field) {

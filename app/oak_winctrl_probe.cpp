@@ -3,6 +3,10 @@
 #include "app/oak_winctrl.h"
 #include "platform/Dialogs.h"
 
+#include <QPointer>
+#include <QStatusBar>
+#include <QTimer>
+
 void oak_winctrl::startTask(const QString &path) {
     probeReader.reset();
     aTask = children.start(realExecPath, {QStringLiteral("-i"), path},
@@ -12,8 +16,16 @@ void oak_winctrl::startTask(const QString &path) {
                                 probeEndedWithoutVerdict(process);
                             },
                             [this](QProcess *process) {
-                                probeEndedWithoutVerdict(process);
+                                probeFailedToStart(process);
                             }});
+    // A probe that gives no verdict in time is ended and refused: the chain goes on.
+    QPointer<QProcess> process(aTask);
+    QTimer::singleShot(probeTimeoutMs, this, [this, process] {
+        if (!process || process != aTask)
+            return;
+        process->kill();
+        refusePath(QStringLiteral("The %1 could not be read in time."));
+    });
 }
 
 void oak_winctrl::readPipe_(QProcess *process) {
@@ -30,6 +42,9 @@ void oak_winctrl::readPipe_(QProcess *process) {
         return;
     }
     case ProbeReader::Verdict::Refused:
+        // A probe that floods its pipe would go on filling memory: it is ended.
+        if (probeReader.flooded())
+            process->kill();
         refusePath();
         return;
     }
@@ -44,14 +59,16 @@ void oak_winctrl::probeEndedWithoutVerdict(QProcess *process) {
         refusePath();
 }
 
-void oak_winctrl::refusePath() {
+void oak_winctrl::refusePath(const QString &message) {
     const QString path = aTaskArray.value(_taskOrder - 1);
     // The verdict is given before the alert: text that arrives while it is open is not
     // this probe's any more.
     releaseProbe();
-    dialogs::runAlertPanel(
-        this, QStringLiteral("Sorry!"),
-        QStringLiteral("The %1's format not supported by the software!").arg(path));
+    dialogs::runAlertPanel(this, QStringLiteral("Sorry!"),
+                           (message.isEmpty()
+                                ? QStringLiteral("The %1's format not supported by the software!")
+                                : message)
+                               .arg(path));
     moveChainOn();
 }
 
@@ -68,4 +85,27 @@ void oak_winctrl::moveChainOn() {
     } else {
         aTaskArray.clear();
     }
+    showProbeProgress();
+}
+
+void oak_winctrl::probeFailedToStart(QProcess *process) {
+    if (process != aTask)
+        return;
+    // No path can be probed without the encoder: the chain ends, and it is said once.
+    releaseProbe();
+    aTaskArray.clear();
+    _taskOrder = _taskNumber = 0;
+    showProbeProgress();
+    dialogs::runAlertPanel(
+        this, QStringLiteral("Sorry!"),
+        QStringLiteral("The encoder %1 is missing or cannot be started: no file can be added.")
+            .arg(realExecPath));
+}
+
+void oak_winctrl::showProbeProgress() {
+    if (aTaskArray.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(
+            QStringLiteral("Reading %1 of %2 \u2026").arg(_taskOrder).arg(_taskNumber));
 }

@@ -18,12 +18,22 @@ void oak_winctrl::readPipe(QProcess *process) {
     if (process != ffmpeg)
         return;
     const QByteArray chunk = process->readAll();
+    if (!failReason.isEmpty())
+        return; // being ended: the rest is not read
+
     outputTail += chunk;
     if (outputTail.size() > TailBytes)
         outputTail.remove(0, outputTail.size() - TailBytes);
 
     const ProgressUpdate update =
         readProgressChunk(progress, chunk, parseFileFormat(), button_fps->currentText());
+    if (update.tooMuchText) {
+        // No encoder of ours writes this much: it is not going to say anything useful.
+        failReason =
+            QStringLiteral("The encoder wrote more text than it ever should; it was ended.");
+        process->kill();
+        return;
+    }
     if (update.value)
         indicatorValue = *update.value;
     if (update.maxChanged || update.value)

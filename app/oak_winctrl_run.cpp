@@ -1,13 +1,18 @@
 // The conversion run: Encode, Stop, and one encoder child per listed file in turn, with
 // the argument list and output name of each from what the controls show.
 #include "app/oak_winctrl.h"
+#include "encoder/protocol.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -27,6 +32,11 @@ QString lastLines(const QByteArray &tail) {
             lines.prepend(QString::fromLatin1(line));
     }
     return lines.join('\n');
+}
+
+// The encoder's one-line reason: the last line it wrote.
+QString lastLine(const QByteArray &tail) {
+    return lastLines(tail).section('\n', -1);
 }
 } // namespace
 
@@ -84,6 +94,8 @@ void oak_winctrl::startFile(bool runStart) {
             store.setObject(anArrayAAC, prefkeys::CustomAAC);
     }
     stopRequested = false;
+    stopKilled = false;
+    failReason.clear();
     outputTail.clear();
     launchEncoder();
     ++taskOrder;
@@ -106,8 +118,19 @@ void oak_winctrl::stopFFMPEG() {
     if (!ffmpeg || ffmpeg->state() == QProcess::NotRunning)
         return;
     taskOrder = taskNumber;
+    const bool firstRequest = !stopRequested;
     stopRequested = true;
     ffmpeg->terminate();
+    if (!firstRequest)
+        return;
+    // An encoder that does not end when asked is killed: Stop always ends the run.
+    QPointer<QProcess> process(ffmpeg);
+    QTimer::singleShot(stopTimeoutMs, this, [this, process] {
+        if (process && process == ffmpeg && process->state() != QProcess::NotRunning) {
+            stopKilled = true;
+            process->kill();
+        }
+    });
 }
 
 void oak_winctrl::encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus) {
@@ -117,18 +140,31 @@ void oak_winctrl::encoderEnded(QProcess *process, int exitCode, QProcess::ExitSt
     children.ended(process);
 
     const MediaFilePtr ended = currentRecord;
+    const bool died = exitStatus == QProcess::CrashExit;
     QString status = Failed;
     QString detail;
-    if (exitStatus == QProcess::NormalExit && exitCode == 0)
-        status = Finished;
-    else if (stopRequested)
+    if (!failReason.isEmpty()) {
+        detail = failReason;
+    } else if (!died && exitCode == protocol::ExitDone) {
+        // Success is a file that holds something.
+        if (QFileInfo(file_save).size() > 0)
+            status = Finished;
+        else
+            detail = QStringLiteral("The encoder wrote no output file.");
+    } else if (stopRequested) {
         status = Stopped;
-    else
+    } else if (!died &&
+               (exitCode == protocol::ExitOutputTaken || exitCode == protocol::ExitDiskFull)) {
+        detail = lastLine(outputTail);
+        if (detail.isEmpty() && exitCode == protocol::ExitDiskFull)
+            detail = QStringLiteral("Error: the disk is full");
+    } else {
         detail = lastLines(outputTail);
+    }
     if (status == Failed && detail.isEmpty())
-        detail = exitStatus == QProcess::CrashExit
-                     ? QStringLiteral("The encoder crashed.")
-                     : QStringLiteral("The encoder ended with status %1.").arg(exitCode);
+        detail = died ? QStringLiteral("The encoder crashed.")
+                      : QStringLiteral("The encoder ended with status %1.").arg(exitCode);
+    removeBrokenOutput(status, died || stopKilled || !failReason.isEmpty(), died ? -1 : exitCode);
     progress.resetForNextFile();
     outputTail.clear();
 
@@ -149,10 +185,25 @@ void oak_winctrl::encoderFailedToStart(QProcess *process) {
     ffmpeg = nullptr;
     children.ended(process);
     progress.resetForNextFile();
+    removeBrokenOutput(Failed, false, -1);
     endRun(currentRecord, Failed,
            QStringLiteral("The encoder %1 could not be started.").arg(realExecPath));
     dialogs::runAlertPanel(this, QStringLiteral("Sorry!"),
                            QStringLiteral("The encoder could not be started."));
+}
+
+void oak_winctrl::removeBrokenOutput(const QString &status, bool encoderDied, int exitCode) {
+    // A result stays, and so does a file the encoder refused to touch as not its own.
+    if (status == Finished || exitCode == protocol::ExitOutputTaken)
+        return;
+    const QFileInfo output(file_save);
+    if (!output.isFile())
+        return;
+    // An encoder that died (or was killed) left whatever it was writing unfinished; one that
+    // ended by itself removed what was broken, and a stopped partial that holds something
+    // plays. An empty file is only the name's reservation.
+    if (encoderDied || output.size() == 0)
+        QFile::remove(file_save);
 }
 
 void oak_winctrl::endRun(const MediaFilePtr &ended, const QString &status, const QString &detail) {
@@ -183,8 +234,14 @@ QString oak_winctrl::parseFileFormat() const {
 }
 
 ControlValues oak_winctrl::controlValues() const {
-    return {button_setting->currentText(), button_channel->currentText(), button_fps->currentText(),
-            button_size->currentText(),    text_abitrate->text(),         text_asrate->text(),
+    // "Custom Size" shows while its dialog is open, and a file may start meanwhile: it gets
+    // the size shown before.
+    QString frameSize = button_size->currentText();
+    if (frameSize == QLatin1String("Custom Size"))
+        frameSize = sizeBeforeCustom;
+    return {button_setting->currentText(), button_channel->currentText(),
+            button_fps->currentText(),     frameSize,
+            text_abitrate->text(),         text_asrate->text(),
             text_vbitrate->text()};
 }
 

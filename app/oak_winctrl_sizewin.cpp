@@ -15,12 +15,18 @@ void oak_winctrl::loadSizeWin() {
     text_customesize = sizeUi->text_customesize;
     connect(sizeUi->button_acceptsize, &QPushButton::clicked, this, &oak_winctrl::acceptSize);
     connect(sizeUi->button_declinesize, &QPushButton::clicked, this, &oak_winctrl::declineSize);
+    connect(button_size, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        if (text != QLatin1String("Custom Size"))
+            sizeBeforeCustom = text;
+    });
 }
 
 void oak_winctrl::getSize() {
     if (button_size->currentText() != QLatin1String("Custom Size"))
         return;
     sizeAnswered = false;
+    // Typing goes into the field at every opening, not to the button pressed last time.
+    text_customesize->setFocus(Qt::OtherFocusReason);
     sizeWin->exec();
     // Closed by other means than its buttons (Escape, the window's close box): a cancel.
     if (!sizeAnswered)

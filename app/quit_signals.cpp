@@ -1,5 +1,7 @@
 #include "app/quit_signals.h"
 
+#include "app/oak_winctrl.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
@@ -26,7 +28,7 @@ void quitOnSignals(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        QApplication::closeAllWindows();
+        oak_winctrl::closeEveryWindow();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

@@ -53,8 +53,9 @@ QStringList establishArguments(const ControlValues &c, const QString &inputPath,
         record[2] = c.asrate;
         record[3] = c.vbitrate;
         record[4] = c.fps;
-        // A size typed in the custom size dialog is used but never remembered.
-        if (getIndex(c.size, model.size) != -1)
+        // A size typed in the custom size dialog is used but never remembered, nor is
+        // "Custom Size" (entry 0), which only opens that dialog.
+        if (getIndex(c.size, model.size) > 0)
             record[5] = c.size;
     }
     return {

@@ -10,6 +10,10 @@
 // duration probe. All text is handled as 7-bit ASCII bytes.
 namespace enctext {
 
+// More of the encoder's text than any description or line of it holds: past this, the
+// text is a flood and no more of it is collected.
+inline constexpr qsizetype MaxText = 256 * 1024;
+
 // Bytes outside 7-bit ASCII (and NUL, which would end a C string early) become '?', so
 // that they neither stop nor corrupt the reading.
 QByteArray toAscii(QByteArrayView chunk);

@@ -4,6 +4,12 @@
 #include "engine/encoder_text.h"
 
 ProbeReader::Verdict ProbeReader::feed(QByteArrayView chunk) {
+    // A flood holds no description the software can read.
+    if (outputContext_.size() + chunk.size() > enctext::MaxText) {
+        outputContext_.clear();
+        flooded_ = true;
+        return Verdict::Refused;
+    }
     outputContext_ += enctext::toAscii(chunk);
     if (enctext::getOccurenceTimes_(outputContext_, protocol::ProbeMark) < protocol::ProbeMarks)
         return Verdict::Pending;
@@ -24,4 +30,5 @@ ProbeReader::Verdict ProbeReader::feed(QByteArrayView chunk) {
 void ProbeReader::reset() {
     outputContext_.clear();
     duration_.clear();
+    flooded_ = false;
 }

@@ -14,9 +14,12 @@ public:
     Verdict feed(QByteArrayView chunk);
     // The HH:MM:SS text of a Listed verdict (possibly empty, or the encoder's N/A).
     const QString &duration() const { return duration_; }
+    // The last Refused verdict came from a flood of text, not from the encoder's refusal.
+    bool flooded() const { return flooded_; }
     void reset();
 
 private:
     QByteArray outputContext_;
     QString duration_;
+    bool flooded_ = false;
 };

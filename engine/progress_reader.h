@@ -14,6 +14,7 @@ struct ProgressState {
     double totalFrames = 0.0;
     double maxValue = 0.0;
     QByteArray outputContext;
+    qsizetype lineLength = 0; // bytes of the current line so far, across chunks
 
     // Back to the duration phase for the next file; the maximum stays until then.
     void resetForNextFile();
@@ -22,9 +23,10 @@ struct ProgressState {
 struct ProgressUpdate {
     bool maxChanged = false;     // maxValue was set anew
     std::optional<double> value; // the bar's new value, when it moves
+    bool tooMuchText = false;    // a flood: more text than enctext::MaxText without an end
 };
 
 // suffix: the output kind asked at this chunk (".mp4", ".mp3", ".aac"); frameRate: the
-// frame-rate title shown now. A divisor of 0 leaves the bar as it is.
+// frame-rate title shown now. A divisor of 0 (no duration) empties the bar.
 ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, const QString &suffix,
                                  const QString &frameRate);

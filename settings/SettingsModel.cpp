@@ -66,19 +66,23 @@ void SettingsModel::deallocCustomOptionValues() {
 
 QStringList SettingsModel::customList(const QString &key) const {
     const QVariant stored = udefault ? udefault->objectForKey(key) : QVariant();
+    QStringList list;
     if (stored.metaType().id() == QMetaType::QStringList) {
-        QStringList list = stored.toStringList();
-        if (list.size() == 6)
-            return list;
+        list = stored.toStringList();
     } else if (stored.metaType().id() == QMetaType::QVariantList) {
-        const QVariantList list = stored.toList();
-        bool allText = list.size() == 6;
-        for (const QVariant &v : list)
+        const QVariantList items = stored.toList();
+        bool allText = true;
+        for (const QVariant &v : items)
             allText = allText && v.metaType().id() == QMetaType::QString;
         if (allText)
-            return stored.toStringList();
+            list = stored.toStringList();
     }
-    return dict.value(key, defaultValueList()).toStringList();
+    if (list.size() != 6)
+        return dict.value(key, defaultValueList()).toStringList();
+    // "Custom Size" only opens the size dialog: as a stored size it would reach the encoder.
+    if (list[5] == QLatin1String("Custom Size"))
+        list[5] = defaultValueList()[5];
+    return list;
 }
 
 QString SettingsModel::outputFolder() const {

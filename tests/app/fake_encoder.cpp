@@ -11,6 +11,9 @@
 //   signal N     die of signal N
 //   hang         wait until a signal comes
 //   onterm N     on SIGTERM/SIGINT exit with status N (default: 255)
+//   ignoreterm   ignore SIGTERM/SIGINT from now on
+//   flood N      write N bytes of "x" to standard error, with no line feed
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +114,15 @@ int main(int argc, char **argv) {
                 pause();
         else if (word == "onterm")
             termStatus = std::stoi(rest);
+        else if (word == "ignoreterm") {
+            std::signal(SIGTERM, SIG_IGN);
+            std::signal(SIGINT, SIG_IGN);
+        } else if (word == "flood") {
+            const std::string block(64 * 1024, 'x');
+            for (long left = std::stol(rest); left > 0; left -= static_cast<long>(block.size()))
+                if (write(2, block.data(), std::min<size_t>(block.size(), left)) < 0)
+                    return 1;
+        }
     }
     return 0;
 }

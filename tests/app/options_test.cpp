@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -106,12 +107,6 @@ TEST_F(OptionsTest, AcceptedSizesAreInsertedNewestFirst) {
               QStringList({"Custom Size", "400*300", "800*600", "320*240", "640*480"}));
     EXPECT_EQ(w->button_size->currentText(), "400*300");
     EXPECT_EQ(w->newFrameSize, "400*300");
-
-    for (const char *odd : {"1*2*3", "0*0"}) {
-        customSize(odd, [this] { accept(); });
-        EXPECT_EQ(w->button_size->currentText(), odd);
-        EXPECT_EQ(w->button_size->itemText(1), odd);
-    }
 }
 
 TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
@@ -154,6 +149,14 @@ TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
          [this] {
              accept();
          }},
+        {"1*2*3",
+         [this] {
+             accept();
+         }},
+        {"0*0",
+         [this] {
+             accept();
+         }},
         {"400*300",
          [this] {
              cancel();
@@ -169,6 +172,45 @@ TEST_F(OptionsTest, RefusedCancelledOrClosedSelects320x240) {
         EXPECT_EQ(popupItems(w->button_size), before) << text;
         EXPECT_TRUE(w->text_customesize->text().isEmpty());
     }
+}
+
+TEST_F(OptionsTest, TheFieldHasTheFocusOnEveryOpening) {
+    w->show();
+    for (const char *size : {"400*300", "800*600"}) {
+        SCOPED_TRACE(size);
+        bool focused = false;
+        QTimer::singleShot(50, w, [&] {
+            QWidget *focus = QApplication::focusWidget();
+            focused = focus == w->text_customesize;
+            QTest::keyClicks(w->text_customesize, size);
+            // Pressed with the mouse, the button takes the focus with it.
+            QTest::mouseClick(w->sizeWin->findChild<QPushButton *>("button_acceptsize"),
+                              Qt::LeftButton);
+        });
+        w->button_size->setCurrentIndex(0);
+        w->getSize();
+        EXPECT_TRUE(focused);
+        EXPECT_EQ(w->button_size->currentText(), size);
+    }
+}
+
+TEST_F(OptionsTest, AFileStartedWhileTheSizeDialogIsOpenGetsTheSizeChosenBefore) {
+    w->button_size->setCurrentIndex(w->button_size->findText("640*480"));
+    addFiles({mediaFile("a.mpg", QString(), "touch\nsleep 300\nexit 0\n"), mediaFile("b.mpg")});
+    ASSERT_TRUE(waitForProbes());
+    w->runFFMPEG();
+    // The dialog stays open until the second file has started.
+    customSize("400*300", [&] {
+        EXPECT_TRUE(waitFor([&] { return encoderCalls().size() >= 4; }));
+        accept();
+    });
+    ASSERT_TRUE(waitForRunEnd());
+    const QList<QStringList> calls = encoderCalls();
+    ASSERT_EQ(calls.size(), 4);
+    EXPECT_EQ(calls[3].mid(16, 2), QStringList({"-s", "640*480"}));
+    EXPECT_EQ(w->anArrayMP4[5], "640*480");
+    EXPECT_EQ(w->button_size->currentText(), "400*300");
+    EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
 }
 
 TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QStatusBar>
 #include <QToolButton>
 
 namespace {
@@ -131,7 +132,7 @@ TEST_F(ProbeTest, ProbeVerdictComesFromAllTextSoFarAndEveryPathGetsOne) {
     }
 }
 
-TEST_F(ProbeTest, EncoderThatCannotStartRefusesEveryPath) {
+TEST_F(ProbeTest, AnEncoderThatCannotStartIsSaidOnceAtAdd) {
     const QString notExecutable = mediaFile("encoder-without-x-bit");
     for (const QString &encoder : {dir.path() + "/no-such-encoder", notExecutable}) {
         SCOPED_TRACE(encoder.toStdString());
@@ -145,10 +146,51 @@ TEST_F(ProbeTest, EncoderThatCannotStartRefusesEveryPath) {
         const QStringList paths{mediaFile("a.mpg"), mediaFile("b.mpg"), mediaFile("c.mpg")};
         addFiles(paths);
         ASSERT_TRUE(waitForProbes());
-        ASSERT_EQ(alerts.size(), 3u);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(alerts[i].second, refusal(paths[i]));
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].first, "Sorry!");
+        EXPECT_EQ(alerts[0].second, "The encoder " + encoder +
+                                        " is missing or cannot be started: no file can be added.");
         EXPECT_TRUE(w.mediaFiles.isEmpty());
+        EXPECT_TRUE(childrenCollected(w));
+    }
+}
+
+TEST_F(ProbeTest, PathsAddedWhileProbingJoinTheQueue) {
+    oak_winctrl &w = makeWindow();
+    const QString a = mediaFile("a.mpg", "sleep 200\n" + goodProbe("00:00:01.00"));
+    const QString b = mediaFile("b.mpg");
+    const QString c = mediaFile("c.mpg");
+    addFiles({a, b});
+    EXPECT_EQ(w.statusBar()->currentMessage(), QString("Reading 1 of 2 \u2026"));
+    addFiles({c});
+    EXPECT_EQ(w.statusBar()->currentMessage(), QString("Reading 1 of 3 \u2026"));
+    ASSERT_TRUE(waitForProbes());
+    EXPECT_EQ(column("fullPath"), (QStringList{a, b, c}));
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ProbeTest, AProbeThatHangsOrFloodsIsRefusedAndTheChainGoesOn) {
+    const struct {
+        const char *name;
+        QString script;
+        QString message;
+    } cases[] = {
+        {"hangs.mpg", "out Input #0 (x)\\n\nhang\n", "The %1 could not be read in time."},
+        {"floods.mpg", "flood 67108864\nhang\n", "The %1's format not supported by the software!"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        oak_winctrl &w = makeWindow();
+        w.probeTimeoutMs = 500;
+        const QString path = mediaFile(c.name, c.script);
+        const QString next = mediaFile("next.mpg");
+        addFiles({path, next});
+        ASSERT_TRUE(waitForProbes());
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].second, c.message.arg(path));
+        EXPECT_EQ(column("fullPath"), QStringList{next});
         EXPECT_TRUE(childrenCollected(w));
     }
 }
@@ -157,7 +199,7 @@ TEST_F(ProbeTest, EncoderThatCannotStartRefusesEveryPath) {
 // conversion goes on, while it is open.
 TEST_F(ProbeTest, TextArrivingWhileTheRefusalIsShownGivesNoSecondVerdict) {
     oak_winctrl &w = makeWindow();
-    QString convert = "out Input #0, mpeg, from 'x':\\n  Duration: 00:00:10.00, start: 0\\n"
+    QString convert = "touch\nout Input #0, mpeg, from 'x':\\n  Duration: 00:00:10.00, start: 0\\n"
                       "  Stream #0:0: Video: mpeg1video\\n\n";
     for (int frame = 12; frame <= 250; frame += 12)
         convert += QString("sleep 40\nout frame= %1 q=2.0 size=1kB time=1.00\\r\n").arg(frame);

@@ -80,8 +80,8 @@ TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
 TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
     // b.mpg: 1000 s at 25 frames a second, so the bar's maximum becomes 100. Its first chunk
     // and the chunk that completes the duration both carry progress lines that must not count.
-    run({{"a.mpg", Header + Pause + Streams + Pause + "out frame= 1234 fps=25 q=2.0 size=1kB\\n\n" +
-                       Pause + "exit 0\n"},
+    run({{"a.mpg", "touch\n" + Header + Pause + Streams + Pause +
+                       "out frame= 1234 fps=25 q=2.0 size=1kB\\n\n" + Pause + "exit 0\n"},
          {"b.mpg", "out Input #0, mpeg, from 'b.mpg':\\n  Duration: 00:16:40.00, start: 0.5\\n"
                    "frame=  999 fps=25 q=2.0\\n\n" +
                        Pause + Streams.chopped(1) + "frame= 5000 fps=25 q=2.0\\n\n" + Pause +
@@ -120,6 +120,25 @@ TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QStringList({"finished", "stopped"}));
     EXPECT_EQ(window->indicator->value(), 0);
+}
+
+TEST_F(ProgressTest, AFileOfUnknownDurationShowsAnEmptyBarNotTheLastFilesFraction) {
+    run({{"a.mpg", "touch\n" + Header + Streams + Pause + "out frame= 1234 fps=25 q=2.0\\n\n" +
+                       Pause + "exit 0\n"},
+         {"b.m2v", "touch\nout Input #0, mpegvideo, from 'b.m2v':\\n  Duration: N/A, bitrate: "
+                   "N/A\\n  Stream #0:0: Video: mpeg2video\\n\n" +
+                       Pause + "out frame=  500 fps=25 q=2.0\\n\nhang\n"}});
+    ASSERT_TRUE(waitFor([&] { return window->indicator->value() > 0; }));
+    ASSERT_TRUE(waitFor([&] {
+        return window->mediaFiles[1]->status() == "converting" &&
+               window->progress.hasADuration == 1;
+    }));
+    EXPECT_EQ(window->indicator->value(), 0);
+    // Its frame counter has nothing to be a fraction of either.
+    waitFor([] { return false; }, 600);
+    EXPECT_EQ(window->indicator->value(), 0);
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd());
 }
 
 } // namespace

@@ -164,7 +164,7 @@ TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
 TEST_F(RunTest, FailedFilesSayWhyAndTheRunGoesOn) {
     listFiles({{"a.mpg", "out frame=   10 q=2.0 size=1kB\\rframe=   20 q=2.0 size=2kB\\n\n"
                          "out [mp4 @ 0x55] Could not write header for output file\\n"
-                         "Conversion failed!\\n\nexit 3\n"},
+                         "Conversion failed!\\n\nexit 1\n"},
                {"b.mpg", "signal 11\n"},
                {"c.mpg", ""}});
     window->button_encode->click();
@@ -457,6 +457,117 @@ TEST_F(RunTest, APresetChosenDuringARunAppliesToTheNextFile) {
     EXPECT_EQ(calls[1], QStringList({"-i", paths[1], "-acodec", "mp3", "-ab", "192", "-ac", "2",
                                      "-ar", "44100", "-y", output("b", ".mp3")}));
     EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
+}
+
+TEST_F(RunTest, TwoWindowsStartingOneNameInOneSecondGetTwoOutputs) {
+    // Each encoder writes its output a while after it starts, as the real one does.
+    const QString script = "sleep 200\ntouch\nexit 0\n";
+    const QString first = mediaFile("a.mpg", QString(), script);
+    listFiles({{"a.mpg", script}});
+    oak_winctrl other;
+    other.realExecPath = window->realExecPath;
+    openAnswer = {first};
+    other.addFile();
+    ASSERT_TRUE(
+        waitFor([&] { return other.mediaFiles.size() == 1 && other.aTaskArray.isEmpty(); }));
+
+    window->button_encode->click();
+    other.button_encode->click();
+    EXPECT_NE(window->file_save, other.file_save);
+    ASSERT_TRUE(waitForRunEnd());
+    ASSERT_TRUE(waitFor([&] { return !other.isRunning(); }));
+    EXPECT_EQ(statuses(), QStringList{"finished"});
+    EXPECT_EQ(other.mediaFiles[0]->status(), "finished");
+    EXPECT_EQ(QDir(outDir).entryList(QDir::Files),
+              QStringList({"a" + Stamp + "-2.mp4", "a" + Stamp + ".mp4"}));
+}
+
+TEST_F(RunTest, AFailedFileLeavesNoOutputAndSaysWhy) {
+    struct Case {
+        const char *name;
+        QString script;
+        QString detail; // the reason shown; empty: any
+    };
+    const Case cases[] = {
+        {"failed before writing", "out Error: cannot read the input\\n\nexit 1\n",
+         "Error: cannot read the input"},
+        {"encoder killed", "touch\nsleep 50\nsignal 9\n", ""},
+        {"encoder crashed", "touch\nsleep 50\nsignal 11\n", ""},
+        {"success without output", "exit 0\n", "The encoder wrote no output file."},
+        {"disk full", "out frame=  1 q\\nError: the disk is full\\n\nexit 4\n",
+         "Error: the disk is full"},
+        {"arguments refused", "out a\\nb\\nError: bad size\\n\nexit 2\n", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        freshWindow();
+        listFiles({{"a.mpg", c.script}, {"b.mpg", ""}});
+        window->button_encode->click();
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(statuses(), QStringList({"failed", "finished"}));
+        if (!c.detail.isEmpty()) {
+            EXPECT_EQ(window->mediaFiles[0]->statusDetail(), c.detail);
+        }
+        EXPECT_FALSE(window->mediaFiles[0]->statusDetail().isEmpty());
+        // Only b's output is there.
+        EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList{"b" + Stamp + ".mp4"});
+        for (const QString &file : QDir(outDir).entryList(QDir::Files))
+            QFile::remove(outDir + file);
+    }
+}
+
+TEST_F(RunTest, StopEndsAnEncoderThatIgnoresIt) {
+    window->stopTimeoutMs = 300;
+    listFiles({{"a.mpg", "ignoreterm\ntouch\nhang\n"}, {"b.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd(5000));
+    EXPECT_EQ(statuses(), QStringList({"stopped", "Ready"}));
+    expectIdleAfterRun();
+    // What a killed encoder leaves may not play: it is not kept.
+    EXPECT_TRUE(QDir(outDir).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
+}
+
+TEST_F(RunTest, AConversionThatFloodsTheWindowWithTextFails) {
+    // One endless line, before the duration and after it.
+    const QString heading = "out Input #0, mpeg, from 'x':\\n  Duration: 00:00:10.00, s\\n"
+                            "  Stream #0:0: Video: mpeg1video\\n\n";
+    for (const QString &script :
+         {QString("touch\nflood 67108864\nhang\n"), heading + "touch\nflood 67108864\nhang\n"}) {
+        freshWindow();
+        listFiles({{"a.mpg", script}, {"b.mpg", ""}});
+        window->button_encode->click();
+        ASSERT_TRUE(waitForRunEnd());
+        EXPECT_EQ(statuses(), QStringList({"failed", "finished"}));
+        EXPECT_EQ(window->mediaFiles[0]->statusDetail(),
+                  "The encoder wrote more text than it ever should; it was ended.");
+        EXPECT_EQ(QDir(outDir).entryList(QDir::Files), QStringList{"b" + Stamp + ".mp4"});
+        for (const QString &file : QDir(outDir).entryList(QDir::Files))
+            QFile::remove(outDir + file);
+    }
+}
+
+TEST_F(RunTest, APresetChosenDuringARunRelabelsTheFilesStillToComeByIdentity) {
+    listFiles({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
+    const QList<MediaFilePtr> records = window->mediaFiles;
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(records[0]));
+    // The running file leaves the list, and one more joins it.
+    window->tableView->selectionModel()->select(
+        window->tableModel->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window->button_remove->click();
+    addFiles({mediaFile("d.mpg")});
+    ASSERT_TRUE(waitForProbes());
+    choosePreset(presets::AAC);
+    EXPECT_EQ(column("targetFormat"), QStringList({"aac", "aac", "aac"}));
+    EXPECT_EQ(records[0]->targetFormat(), "mp4");
+    ASSERT_TRUE(waitForRunEnd());
+    const QList<QStringList> calls = conversions();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[1].last(), output("b", ".aac"));
+    EXPECT_EQ(calls[2].last(), output("c", ".aac"));
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -228,7 +230,7 @@ TEST_F(ShellTest, ClosingWhileConvertingAndProbingEndsTheChildrenFirst) {
     addFiles({video, mediaFile("w.mpg")});
     ASSERT_TRUE(waitForProbes());
     w.runFFMPEG();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(w.file_save); }));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(w.file_save).size() > 0; }));
     const QString output = w.file_save;
     addFiles({mediaFile("p.mpg", "out Input #0 (x)\\n\nhang\n"), mediaFile("q.mpg")});
 
@@ -269,10 +271,35 @@ TEST_F(ShellTest, ClosingWhileProbingEndsTheProbeAndProbesNothingMore) {
     EXPECT_TRUE(alerts.empty());
 }
 
+TEST_F(ShellTest, QuitClosesEveryWindowEachEndingItsChildrenFirst) {
+    oak_winctrl &first = makeWindow();
+    oak_winctrl second;
+    second.realExecPath = first.realExecPath;
+    QList<QSignalSpy *> spies;
+    for (oak_winctrl *w : {&first, &second}) {
+        w->show();
+        openAnswer = {endlessConversion(w == &first ? "a.mpg" : "b.mpg")};
+        w->addFile();
+        ASSERT_TRUE(probesEnded(*w));
+        w->runFFMPEG();
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(w->file_save).size() > 0; }));
+        spies << new QSignalSpy(w, &oak_winctrl::windowDidClose);
+    }
+    // Whichever window Qt asks first defers its close while its encoder ends.
+    first.findChild<QAction *>("action_quit")->trigger();
+    ASSERT_TRUE(waitFor([&] { return spies[0]->count() > 0 && spies[1]->count() > 0; }));
+    EXPECT_TRUE(childProcesses().isEmpty());
+    EXPECT_EQ(first.mediaFiles[0]->status(), "stopped");
+    EXPECT_EQ(second.mediaFiles[0]->status(), "stopped");
+    qDeleteAll(spies);
+}
+
 TEST_F(ShellTest, NewMakesASecondIndependentWindowSharingThePreferences) {
     oak_winctrl &first = makeWindow();
     first.show();
-    folderAnswer = "/tmp/x y";
+    const QString folder = dir.path() + "/x y";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    folderAnswer = folder;
     chooseFolder(first);
     first.button_setting->setCurrentIndex(6);
     first.getScheduleSettings();
@@ -287,7 +314,7 @@ TEST_F(ShellTest, NewMakesASecondIndependentWindowSharingThePreferences) {
     second->realExecPath = first.realExecPath;
     EXPECT_TRUE(second->isVisible());
     EXPECT_EQ(second->windowTitle(), "Tovaline");
-    EXPECT_EQ(second->text_save->text(), "/tmp/x y/");
+    EXPECT_EQ(second->text_save->text(), folder + "/");
     EXPECT_EQ(second->button_setting->currentText(), "MP3 - MPEG Layer - 3 Audio(*.mp3)");
 
     addFiles({mediaFile("one.mpg")});

@@ -108,6 +108,10 @@ TEST_F(ArgumentsTest, WriteBackFollowsThePresetKind) {
     custom.size = "640*480";
     establishArguments(custom, in, outMp4, model);
     EXPECT_EQ(model.anArrayMP4[5], "640*480");
+    // "Custom Size" opens the dialog; it is no size to remember.
+    custom.size = "Custom Size";
+    establishArguments(custom, in, outMp4, model);
+    EXPECT_EQ(model.anArrayMP4[5], "640*480");
 }
 
 TEST(ParseFileFormat, ReadsWholeWordsInOrder) {

@@ -1,3 +1,4 @@
+#include "engine/encoder_text.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
 
@@ -41,12 +42,56 @@ TEST(ProgressReader, SplitDurationZeroDivisorsAndTheNextFile) {
     s.resetForNextFile();
     EXPECT_EQ(s.hasADuration, 0);
     EXPECT_DOUBLE_EQ(s.maxValue, 1000.0); // kept until the next duration is read
-    // Two "#" without any duration: nothing to divide by, the bar stays.
-    readProgressChunk(s, "# #", ".mp4", "25");
+    // Two "#" without any duration: nothing to divide by, so the bar is empty, never the
+    // last file's fraction.
+    const ProgressUpdate unknown = readProgressChunk(s, "# #", ".mp4", "25");
     EXPECT_EQ(s.hasADuration, 1);
     EXPECT_DOUBLE_EQ(s.maxValue, 0.1);
-    EXPECT_FALSE(readProgressChunk(s, "frame=10 q", ".mp4", "25").value);
-    EXPECT_FALSE(readProgressChunk(s, "time=10 b", ".mp3", "25").value);
+    EXPECT_EQ(unknown.value, 0.0);
+    EXPECT_EQ(readProgressChunk(s, "frame=10 q", ".mp4", "25").value, 0.0);
+    EXPECT_EQ(readProgressChunk(s, "time=10 b", ".mp3", "25").value, 0.0);
+    EXPECT_FALSE(readProgressChunk(s, "no counter", ".mp4", "25").value);
+}
+
+TEST(EncoderText, AFloodOfTextIsCutOffAtTheBound) {
+    const QByteArray flood(64 * 1024, 'x');
+    const int most = static_cast<int>(enctext::MaxText / flood.size()) + 1;
+
+    ProbeReader probe;
+    int fed = 0;
+    ProbeReader::Verdict verdict = ProbeReader::Verdict::Pending;
+    while (verdict == ProbeReader::Verdict::Pending && fed <= most) {
+        verdict = probe.feed(flood);
+        ++fed;
+    }
+    EXPECT_EQ(verdict, ProbeReader::Verdict::Refused);
+    EXPECT_LE(fed, most);
+
+    // While the duration is awaited, and as one endless line once progress is read.
+    for (const bool durationRead : {false, true}) {
+        SCOPED_TRACE(durationRead);
+        ProgressState state;
+        if (durationRead)
+            readProgressChunk(state, heading + QByteArray("# #\n"), ".mp4", "25");
+        fed = 0;
+        bool tooMuch = false;
+        while (!tooMuch && fed <= most) {
+            tooMuch = readProgressChunk(state, flood, ".mp4", "25").tooMuchText;
+            ++fed;
+        }
+        EXPECT_TRUE(tooMuch);
+        EXPECT_LE(fed, most);
+        EXPECT_LE(state.outputContext.size(), enctext::MaxText);
+    }
+
+    // As much text in lines of a sane length is no flood.
+    ProgressState lines;
+    readProgressChunk(lines, heading + QByteArray("# #\n"), ".mp4", "25");
+    QByteArray line(1000, 'y');
+    line += '\n';
+    const QByteArray chunk = line.repeated(64);
+    for (int i = 0; i < 2 * most; ++i)
+        ASSERT_FALSE(readProgressChunk(lines, chunk, ".mp4", "25").tooMuchText);
 }
 
 TEST(ProbeReader, Verdicts) {

@@ -107,6 +107,21 @@ TEST_F(SettingsModelTest, DamagedStoredListsAnswerTheirDefaults) {
     EXPECT_EQ(m.dictionary_1.value(presets::MP3), defaults);
 }
 
+TEST_F(SettingsModelTest, AStoredCustomSizeEntryIsReadAsTheDefaultSize) {
+    const QStringList stored{"64", "1(Mono)", "22050", "512", "15", "Custom Size"};
+    {
+        Preferences earlier(iniFile());
+        earlier.setObject(stored, "customsetting");
+        earlier.synchronize();
+    }
+    Preferences store(iniFile());
+    const SettingsModel m = build(store);
+    QStringList expected = stored;
+    expected[5] = "320*240";
+    EXPECT_EQ(m.anArrayMP4, expected);
+    EXPECT_EQ(m.dictionary_1.value(presets::CustomMP4), expected);
+}
+
 TEST_F(SettingsModelTest, OutputFolderIsAlwaysAnAbsoluteFolderPath) {
     Preferences store(iniFile());
     const SettingsModel m = build(store);
