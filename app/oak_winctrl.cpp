@@ -1,8 +1,10 @@
 #include "app/oak_winctrl.h"
 
+#include "app/BatchStatusLine.h"
 #include "app/MyDocument.h"
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
+#include "app/quit_signals.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
@@ -61,6 +63,8 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     button_setting = ui->button_setting;
     tableView = ui->tableView;
     indicator = ui->indicator;
+    batchStatus = new BatchStatusLine(this);
+    ui->layout_progress->addWidget(batchStatus);
 
     connect(button_add, &QToolButton::clicked, this, &oak_winctrl::addFile);
     connect(button_remove, &QToolButton::clicked, this, &oak_winctrl::removeAFile);
@@ -182,6 +186,13 @@ void oak_winctrl::openWindow() {
 }
 
 void oak_winctrl::closeEvent(QCloseEvent *event) {
+    // A person closing or quitting is asked before a conversion is cut short; a quit
+    // signal is not, nor a window already on its way out.
+    if (!closing && !quittingOnSignal() && ffmpeg && ffmpeg->state() != QProcess::NotRunning &&
+        !dialogs::askStopAndClose(this)) {
+        event->ignore();
+        return;
+    }
     if (!children.isEmpty()) {
         // Let the encoder finish the file it was writing, and end the probes; the window
         // goes once they have ended, and the application does not quit before that.

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class BatchStatusLine;
 class QComboBox;
 class QDialog;
 class QEventLoopLocker;
@@ -183,6 +184,7 @@ public:
     QString defaultDirectory;
     ProgressState progress; // hasADuration, durationOfFile, totalFrames, maxValue, outputContext
     QProgressBar *indicator = nullptr;
+    BatchStatusLine *batchStatus = nullptr; // the whole run, beside the bar
 
     // The custom frame size dialog.
     QDialog *sizeWin = nullptr;

@@ -18,6 +18,10 @@ ChooseFolderHandler &chooseFolderHandler() {
     static ChooseFolderHandler h;
     return h;
 }
+QuestionHandler &questionHandler() {
+    static QuestionHandler h;
+    return h;
+}
 } // namespace
 
 void runAlertPanel(QWidget *parent, const QString &title, const QString &message) {
@@ -28,6 +32,20 @@ void runAlertPanel(QWidget *parent, const QString &title, const QString &message
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
     box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.exec();
+}
+
+bool askStopAndClose(QWidget *parent) {
+    const QString question = QStringLiteral("A conversion is running. Stop it and close?");
+    if (questionHandler())
+        return questionHandler()(question);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tovaline"), question,
+                    QMessageBox::NoButton, parent);
+    QPushButton *stop = box.addButton(QStringLiteral("Stop and Close"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == stop;
 }
 
 QString extensionFilter(const QStringList &extensions) {
@@ -69,6 +87,9 @@ void setOpenFilesHandler(OpenFilesHandler handler) {
 }
 void setChooseFolderHandler(ChooseFolderHandler handler) {
     chooseFolderHandler() = std::move(handler);
+}
+void setQuestionHandler(QuestionHandler handler) {
+    questionHandler() = std::move(handler);
 }
 
 } // namespace dialogs

@@ -22,6 +22,10 @@ QStringList openFiles(QWidget *parent, const QString &title, const QStringList &
 // The folder chooser; empty when cancelled.
 std::optional<QString> chooseFolder(QWidget *parent);
 
+// Asks "A conversion is running. Stop it and close?"; true for "Stop and Close", false for
+// "Cancel".
+bool askStopAndClose(QWidget *parent);
+
 // Name filter of the open dialog for the extensions, every letter case included.
 QString extensionFilter(const QStringList &extensions);
 
@@ -29,10 +33,12 @@ using AlertHandler = std::function<void(const QString &title, const QString &mes
 using OpenFilesHandler =
     std::function<QStringList(const QString &title, const QStringList &extensions)>;
 using ChooseFolderHandler = std::function<std::optional<QString>()>;
+using QuestionHandler = std::function<bool(const QString &question)>;
 
 // Empty handlers restore the real dialogs.
 void setAlertHandler(AlertHandler handler);
 void setOpenFilesHandler(OpenFilesHandler handler);
 void setChooseFolderHandler(ChooseFolderHandler handler);
+void setQuestionHandler(QuestionHandler handler);
 
 } // namespace dialogs

@@ -64,6 +64,10 @@ void WindowTest::SetUp() {
         return openAnswer;
     });
     dialogs::setChooseFolderHandler([this] { return folderAnswer; });
+    dialogs::setQuestionHandler([this](const QString &question) {
+        questions << question;
+        return questionAnswer;
+    });
 }
 
 void WindowTest::TearDown() {
@@ -71,6 +75,7 @@ void WindowTest::TearDown() {
     dialogs::setAlertHandler({});
     dialogs::setOpenFilesHandler({});
     dialogs::setChooseFolderHandler({});
+    dialogs::setQuestionHandler({});
     opencmd::setProgram({});
     unsetenv("FAKE_ENCODER_LOG");
 }
