@@ -1,6 +1,7 @@
 #include "app/oak_winctrl.h"
 
 #include "app/BatchStatusLine.h"
+#include "app/EnabledFollower.h"
 #include "app/MyDocument.h"
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
@@ -13,6 +14,7 @@
 #include "ui_MyDocument.h"
 #include "ui_SizeWin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -21,6 +23,8 @@
 #include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSettings>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -81,6 +85,40 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     });
     connect(ui->action_quit, &QAction::triggered, qApp, &QApplication::closeAllWindows);
     connect(ui->action_help, &QAction::triggered, &oak_menuctrl::shared(), &oak_menuctrl::gotoHelp);
+    connect(ui->action_about, &QAction::triggered, this, [this] {
+        dialogs::showAbout(this, QStringLiteral("About Tovaline"),
+                           QStringLiteral("Tovaline %1\nConverts videos for a portable player.")
+                               .arg(QApplication::applicationVersion()));
+    });
+
+    // The list and run commands in the menu, with their keys, as able as their buttons.
+    const std::pair<QAction *, QToolButton *> commands[] = {
+        {ui->action_add, button_add},     {ui->action_remove, button_remove},
+        {ui->action_clear, button_clear}, {ui->action_encode, button_encode},
+        {ui->action_stop, button_stop},
+    };
+    for (const auto &[action, button] : commands) {
+        connect(action, &QAction::triggered, button, &QAbstractButton::click);
+        followEnabled(button, [action = action](bool on) { action->setEnabled(on); });
+    }
+    ui->action_stop->setShortcuts(
+        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)});
+    ui->action_encode->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // A value and its unit look as able as the control that sets them.
+    const std::tuple<QWidget *, QWidget *, QWidget *> values[] = {
+        {slider_abitrate, text_abitrate, ui->unit_abitrate},
+        {slider_asrate, text_asrate, ui->unit_asrate},
+        {slider_vbitrate, text_vbitrate, ui->unit_vbitrate},
+        {button_fps, nullptr, ui->unit_fps},
+    };
+    for (const auto &[control, field, unit] : values) {
+        followEnabled(control, [field = field, unit = unit](bool on) {
+            if (field)
+                field->setEnabled(on);
+            unit->setEnabled(on);
+        });
+    }
 
     for (const QString &title : std::as_const(schedule))
         button_setting->addItem(title);
@@ -98,6 +136,18 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
         if (closing)
             QTimer::singleShot(0, this, &QWidget::close);
     });
+
+    // The whole preset titles in the popup's list, however narrow the popup.
+    int widest = 0;
+    for (int i = 0; i < button_setting->count(); ++i)
+        widest = std::max(widest, button_setting->view()->fontMetrics().horizontalAdvance(
+                                      button_setting->itemText(i)));
+    button_setting->view()->setMinimumWidth(widest +
+                                            4 * style()->pixelMetric(QStyle::PM_ButtonMargin));
+    // Where the window was last time, in a key of its own.
+    restoreGeometry(QSettings(QStringLiteral("Tovaline"), QStringLiteral("Tovaline"))
+                        .value(QStringLiteral("window/geometry"))
+                        .toByteArray());
 
     loadSizeWin();
     awakeFromNib();
@@ -124,7 +174,9 @@ void oak_winctrl::awakeFromNib() {
     tableModel = new FileTableModel(mediaFiles, this);
     tableView->setModel(tableModel);
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    tableView->horizontalHeader()->setStretchLastSection(true);
+    // The File column takes the room the others leave.
+    tableView->horizontalHeader()->setStretchLastSection(false);
+    tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tableView->setColumnWidth(0, 200);
     tableView->setColumnWidth(1, 72);
     tableView->setColumnWidth(2, 56);
@@ -214,6 +266,8 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
         return;
     }
     event->accept();
+    QSettings(QStringLiteral("Tovaline"), QStringLiteral("Tovaline"))
+        .setValue(QStringLiteral("window/geometry"), saveGeometry());
     quitLock.reset();
     if (!closed) {
         closed = true;

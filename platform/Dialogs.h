@@ -26,8 +26,16 @@ std::optional<QString> chooseFolder(QWidget *parent);
 // "Cancel".
 bool askStopAndClose(QWidget *parent);
 
-// Name filter of the open dialog for the extensions, every letter case included.
+// "About" box with a title and a text; tests see it as an alert.
+void showAbout(QWidget *parent, const QString &title, const QString &text);
+
+// Name filter of the open dialog for the extensions: "Media Files (*.mpg *.mpeg ...)". The
+// dialog matches it in any letter case.
 QString extensionFilter(const QStringList &extensions);
+
+// Where the open dialog and the folder chooser start: the folder last used, else home.
+QString startFolder();
+void rememberFolder(const QString &folder);
 
 using AlertHandler = std::function<void(const QString &title, const QString &message)>;
 using OpenFilesHandler =
