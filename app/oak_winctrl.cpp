@@ -2,6 +2,7 @@
 
 #include "app/BatchStatusLine.h"
 #include "app/EnabledFollower.h"
+#include "app/FileDrop.h"
 #include "app/MyDocument.h"
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
@@ -136,6 +137,8 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
         if (closing)
             QTimer::singleShot(0, this, &QWidget::close);
     });
+
+    acceptFileDrops(this);
 
     // The whole preset titles in the popup's list, however narrow the popup.
     int widest = 0;
