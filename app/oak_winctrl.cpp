@@ -3,6 +3,7 @@
 #include "app/BatchStatusLine.h"
 #include "app/EnabledFollower.h"
 #include "app/FileDrop.h"
+#include "app/FileRowActions.h"
 #include "app/MyDocument.h"
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
@@ -184,6 +185,7 @@ void oak_winctrl::awakeFromNib() {
     tableView->setColumnWidth(1, 72);
     tableView->setColumnWidth(2, 56);
     tableView->setColumnWidth(3, 84);
+    setUpFileRowActions(this);
     connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &oak_winctrl::tableViewSelectionDidChange);
     // A reset empties the selection without telling it: the buttons follow all the same.

@@ -79,6 +79,7 @@ void oak_winctrl::establishTaskArray() {
 void oak_winctrl::startFile(bool runStart) {
     currentRecord = trueTaskArray[taskOrder];
     file_save = appendPath(currentRecord->fullPath(), parseFileFormat());
+    currentRecord->setOutputPath(file_save);
     establishArguments();
     changeStatus(currentRecord, Converting);
     if (runStart) {

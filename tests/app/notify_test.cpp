@@ -10,6 +10,12 @@
 #include <QToolButton>
 
 #include "app/BatchStatusLine.h"
+#include "app/FileRowActions.h"
+#include "platform/Preferences.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QUrl>
 
 namespace {
 
@@ -28,6 +34,18 @@ public slots:
         return static_cast<uint>(calls.size());
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+};
+
+// Records every ShowItems call it is sent.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QList<QStringList> calls;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &) { calls << uris; }
 };
 
 class NotifyTest : public WindowTest {
@@ -95,6 +113,38 @@ TEST_F(NotifyTest, NoServiceNoHarm) {
     runTwoFilesOneFailing();
     EXPECT_TRUE(window->batchStatus->text().startsWith("1 converted, 1 failed, 0 stopped"));
     EXPECT_TRUE(window->button_encode->isEnabled());
+}
+
+TEST_F(NotifyTest, ShowInFolderSelectsTheOutputOrOpensItsFolder) {
+    const QString out = dir.path() + "/out";
+    QDir().mkpath(out);
+    Preferences::standardUserDefaults().setObject(out + "/", prefkeys::Path);
+    makeWindow();
+    listFiles({{"a.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(waitForRunEnd());
+    const QString output = window->mediaFiles[0]->outputPath();
+    ASSERT_TRUE(output.startsWith(out + "/a@")) << output.toStdString();
+
+    // No file manager on the bus: the folder through the open command.
+    std::unique_ptr<QMenu> menu(fileRowMenu(window.get(), 0, nullptr));
+    QAction *show = menu->actions().at(1);
+    ASSERT_EQ(show->text(), "Show in Folder");
+    show->trigger();
+    ASSERT_TRUE(waitFor([&] { return !openCommandCalls().isEmpty(); }));
+    EXPECT_EQ(openCommandCalls(), QList<QStringList>{{out}});
+
+    // One that answers: the file itself is shown, selected.
+    FakeFileManager manager;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &manager,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    show->trigger();
+    ASSERT_TRUE(waitFor([&] { return !manager.calls.isEmpty(); }));
+    EXPECT_EQ(manager.calls[0], QStringList{QUrl::fromLocalFile(output).toString()});
+    QTest::qWait(100);
+    EXPECT_EQ(openCommandCalls().size(), 1);
+    service.unregisterService("org.freedesktop.FileManager1");
 }
 
 } // namespace
