@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -86,6 +87,17 @@ TEST_F(WindowLookTest, WindowComesBackWhereItWasAndAboutNamesTheVersion) {
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].first, "About Tovaline");
     EXPECT_TRUE(alerts[0].second.contains("Tovaline 9.8.7")) << alerts[0].second.toStdString();
+}
+
+TEST_F(WindowLookTest, ButtonImagesComeAtTwiceThePixelsForAScaleOfTwo) {
+    for (const char *name : {"add", "remove", "clear", "encode", "stop"}) {
+        for (const char *look : {"_1", "_2"}) {
+            const QString base = QStringLiteral(":/images/") + name + look;
+            EXPECT_EQ(QImage(base).size(), QSize(48, 48)) << base.toStdString();
+            // What QIcon picks instead on a screen at a scale factor of 2.
+            EXPECT_EQ(QImage(base + "@2x").size(), QSize(96, 96)) << base.toStdString();
+        }
+    }
 }
 
 } // namespace
