@@ -33,7 +33,7 @@ void BatchStatusLine::refresh() {
 
 QString BatchStatusLine::runEnded(const QStringList &statuses) {
     ticker.stop();
-    const QString done = batch::doneText(batch::outcome(statuses), elapsedSeconds());
+    QString done = batch::doneText(batch::outcome(statuses), elapsedSeconds());
     durations.clear();
     setText(done);
     return done;
