@@ -1,8 +1,13 @@
 #include "app/oak_winctrl.h"
 
+#include "app/BatchStatusLine.h"
+#include "app/EnabledFollower.h"
+#include "app/FileDrop.h"
+#include "app/FileRowActions.h"
 #include "app/MyDocument.h"
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
+#include "app/quit_signals.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
@@ -11,6 +16,7 @@
 #include "ui_MyDocument.h"
 #include "ui_SizeWin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -19,6 +25,8 @@
 #include <QIcon>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSettings>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -61,6 +69,8 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     button_setting = ui->button_setting;
     tableView = ui->tableView;
     indicator = ui->indicator;
+    batchStatus = new BatchStatusLine(this);
+    ui->layout_progress->addWidget(batchStatus);
 
     connect(button_add, &QToolButton::clicked, this, &oak_winctrl::addFile);
     connect(button_remove, &QToolButton::clicked, this, &oak_winctrl::removeAFile);
@@ -77,6 +87,40 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     });
     connect(ui->action_quit, &QAction::triggered, qApp, &oak_winctrl::closeEveryWindow);
     connect(ui->action_help, &QAction::triggered, &oak_menuctrl::shared(), &oak_menuctrl::gotoHelp);
+    connect(ui->action_about, &QAction::triggered, this, [this] {
+        dialogs::showAbout(this, QStringLiteral("About Tovaline"),
+                           QStringLiteral("Tovaline %1\nConverts videos for a portable player.")
+                               .arg(QApplication::applicationVersion()));
+    });
+
+    // The list and run commands in the menu, with their keys, as able as their buttons.
+    const std::pair<QAction *, QToolButton *> commands[] = {
+        {ui->action_add, button_add},     {ui->action_remove, button_remove},
+        {ui->action_clear, button_clear}, {ui->action_encode, button_encode},
+        {ui->action_stop, button_stop},
+    };
+    for (const auto &[action, button] : commands) {
+        connect(action, &QAction::triggered, button, &QAbstractButton::click);
+        followEnabled(button, [action = action](bool on) { action->setEnabled(on); });
+    }
+    ui->action_stop->setShortcuts(
+        {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_Period)});
+    ui->action_encode->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    // A value and its unit look as able as the control that sets them.
+    const std::tuple<QWidget *, QWidget *, QWidget *> values[] = {
+        {slider_abitrate, text_abitrate, ui->unit_abitrate},
+        {slider_asrate, text_asrate, ui->unit_asrate},
+        {slider_vbitrate, text_vbitrate, ui->unit_vbitrate},
+        {button_fps, nullptr, ui->unit_fps},
+    };
+    for (const auto &[control, field, unit] : values) {
+        followEnabled(control, [field = field, unit = unit](bool on) {
+            if (field)
+                field->setEnabled(on);
+            unit->setEnabled(on);
+        });
+    }
 
     for (const QString &title : std::as_const(schedule))
         button_setting->addItem(title);
@@ -94,6 +138,20 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
         if (closing)
             QTimer::singleShot(0, this, &QWidget::close);
     });
+
+    acceptFileDrops(this);
+
+    // The whole preset titles in the popup's list, however narrow the popup.
+    int widest = 0;
+    for (int i = 0; i < button_setting->count(); ++i)
+        widest = std::max(widest, button_setting->view()->fontMetrics().horizontalAdvance(
+                                      button_setting->itemText(i)));
+    button_setting->view()->setMinimumWidth(widest +
+                                            4 * style()->pixelMetric(QStyle::PM_ButtonMargin));
+    // Where the window was last time, in a key of its own.
+    restoreGeometry(QSettings(QStringLiteral("Tovaline"), QStringLiteral("Tovaline"))
+                        .value(QStringLiteral("window/geometry"))
+                        .toByteArray());
 
     loadSizeWin();
     awakeFromNib();
@@ -120,11 +178,14 @@ void oak_winctrl::awakeFromNib() {
     tableModel = new FileTableModel(mediaFiles, this);
     tableView->setModel(tableModel);
     tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    tableView->horizontalHeader()->setStretchLastSection(true);
+    // The File column takes the room the others leave.
+    tableView->horizontalHeader()->setStretchLastSection(false);
+    tableView->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     tableView->setColumnWidth(0, 200);
     tableView->setColumnWidth(1, 72);
     tableView->setColumnWidth(2, 56);
     tableView->setColumnWidth(3, 84);
+    setUpFileRowActions(this);
     connect(tableView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &oak_winctrl::tableViewSelectionDidChange);
     // A reset empties the selection without telling it: the buttons follow all the same.
@@ -195,6 +256,13 @@ void oak_winctrl::closeEveryWindow() {
 }
 
 void oak_winctrl::closeEvent(QCloseEvent *event) {
+    // A person closing or quitting is asked before a conversion is cut short; a quit
+    // signal is not, nor a window already on its way out.
+    if (!closing && !quittingOnSignal() && ffmpeg && ffmpeg->state() != QProcess::NotRunning &&
+        !dialogs::askStopAndClose(this)) {
+        event->ignore();
+        return;
+    }
     if (!children.isEmpty()) {
         // Let the encoder finish the file it was writing, and end the probes; the window
         // goes once they have ended, and the application does not quit before that.
@@ -216,6 +284,8 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
         return;
     }
     event->accept();
+    QSettings(QStringLiteral("Tovaline"), QStringLiteral("Tovaline"))
+        .setValue(QStringLiteral("window/geometry"), saveGeometry());
     quitLock.reset();
     if (!closed) {
         closed = true;

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class BatchStatusLine;
 class QComboBox;
 class QDialog;
 class QEventLoopLocker;
@@ -191,6 +192,7 @@ public:
     QProgressBar *indicator = nullptr;
     // How long an encoder may take to end after a stop request before it is killed.
     int stopTimeoutMs = 15000;
+    BatchStatusLine *batchStatus = nullptr; // the whole run, beside the bar
 
     // The custom frame size dialog.
     QDialog *sizeWin = nullptr;

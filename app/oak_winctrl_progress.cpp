@@ -1,4 +1,5 @@
 // The progress bar during a conversion, from the encoder's text.
+#include "app/BatchStatusLine.h"
 #include "app/oak_winctrl.h"
 
 #include <QComboBox>
@@ -38,6 +39,8 @@ void oak_winctrl::readPipe(QProcess *process) {
         indicatorValue = *update.value;
     if (update.maxChanged || update.value)
         applyIndicator();
+    if (update.value && progress.maxValue > 0.0)
+        batchStatus->setFileFraction(indicatorValue / progress.maxValue);
 }
 
 void oak_winctrl::setIndicatorValue(double value) {

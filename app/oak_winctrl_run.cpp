@@ -1,9 +1,12 @@
 // The conversion run: Encode, Stop, and one encoder child per listed file in turn, with
 // the argument list and output name of each from what the controls show.
+#include "app/BatchStatusLine.h"
 #include "app/oak_winctrl.h"
 #include "encoder/protocol.h"
+#include "engine/batch_progress.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
+#include "platform/DesktopNotifier.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"
 
@@ -12,6 +15,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -69,6 +73,10 @@ void oak_winctrl::runFFMPEG() {
     button_encode->setEnabled(false);
     button_stop->setEnabled(true);
     establishTaskArray();
+    QList<int> durations;
+    for (const MediaFilePtr &file : std::as_const(trueTaskArray))
+        durations << batch::durationSeconds(file->duration());
+    batchStatus->runStarted(durations);
     startFile(true);
 }
 
@@ -81,6 +89,7 @@ void oak_winctrl::establishTaskArray() {
 void oak_winctrl::startFile(bool runStart) {
     currentRecord = trueTaskArray[taskOrder];
     file_save = appendPath(currentRecord->fullPath(), parseFileFormat());
+    currentRecord->setOutputPath(file_save);
     establishArguments();
     changeStatus(currentRecord, Converting);
     if (runStart) {
@@ -97,6 +106,10 @@ void oak_winctrl::startFile(bool runStart) {
     stopKilled = false;
     failReason.clear();
     outputTail.clear();
+    batchStatus->fileStarted(taskOrder);
+    // The row being converted stays in view, however long the list.
+    if (const qsizetype row = mediaFiles.indexOf(currentRecord); row >= 0)
+        tableView->scrollTo(tableModel->index(static_cast<int>(row), 0));
     launchEncoder();
     ++taskOrder;
 }
@@ -212,6 +225,13 @@ void oak_winctrl::endRun(const MediaFilePtr &ended, const QString &status, const
     button_stop->setEnabled(false);
     button_encode->setEnabled(true);
     changeStatus(ended, status, detail);
+    QStringList statuses;
+    for (const MediaFilePtr &file : std::as_const(trueTaskArray))
+        statuses << file->status();
+    const QString done = batchStatus->runEnded(statuses);
+    // Someone working in another window learns that the run is over.
+    if (!isActiveWindow())
+        notifier::notify(QStringLiteral("Conversion finished"), done);
     arguArray.clear();
     trueTaskArray.clear();
     currentRecord.reset();

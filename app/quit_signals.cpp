@@ -12,6 +12,7 @@
 namespace {
 
 int signalPipe[2] = {-1, -1};
+bool onSignal = false;
 
 void onQuitSignal(int) {
     // Only a write is safe here; the main loop does the rest.
@@ -28,7 +29,9 @@ void quitOnSignals(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        onSignal = true;
         oak_winctrl::closeEveryWindow();
+        onSignal = false;
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;
@@ -36,4 +39,8 @@ void quitOnSignals(QApplication &app) {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool quittingOnSignal() {
+    return onSignal;
 }

@@ -27,6 +27,10 @@ public:
     const QString &statusDetail() const { return statusDetail_; }
     void setStatusDetail(const QString &v) { statusDetail_ = v; }
 
+    // Where the last conversion of this file wrote its output; empty before any.
+    const QString &outputPath() const { return outputPath_; }
+    void setOutputPath(const QString &v) { outputPath_ = v; }
+
     // Sets fullPath, fileName and partPath from a path.
     void parseFilePath(const QString &path);
 
@@ -41,6 +45,7 @@ private:
     QString fullPath_;
     QString partPath_;
     QString statusDetail_;
+    QString outputPath_;
 };
 
 using MediaFilePtr = std::shared_ptr<MediaFile>;

@@ -1,8 +1,11 @@
 #include "platform/Dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
 namespace dialogs {
 namespace {
@@ -18,6 +21,10 @@ ChooseFolderHandler &chooseFolderHandler() {
     static ChooseFolderHandler h;
     return h;
 }
+QuestionHandler &questionHandler() {
+    static QuestionHandler h;
+    return h;
+}
 } // namespace
 
 void runAlertPanel(QWidget *parent, const QString &title, const QString &message) {
@@ -30,34 +37,82 @@ void runAlertPanel(QWidget *parent, const QString &title, const QString &message
     box.exec();
 }
 
+bool askStopAndClose(QWidget *parent) {
+    const QString question = QStringLiteral("A conversion is running. Stop it and close?");
+    if (questionHandler())
+        return questionHandler()(question);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Tovaline"), question,
+                    QMessageBox::NoButton, parent);
+    QPushButton *stop = box.addButton(QStringLiteral("Stop and Close"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == stop;
+}
+
+void showAbout(QWidget *parent, const QString &title, const QString &text) {
+    if (alertHandler()) {
+        alertHandler()(title, text);
+        return;
+    }
+    QMessageBox::about(parent, title, text);
+}
+
 QString extensionFilter(const QStringList &extensions) {
     QStringList patterns;
-    for (const QString &ext : extensions) {
-        // The dialog matches patterns by letter case; offer CLIP.MPG as well as clip.mpg.
-        QString pattern = QStringLiteral("*.");
-        for (const QChar c : ext) {
-            if (c.isLetter())
-                pattern += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-            else
-                pattern += c;
-        }
-        patterns << pattern;
-    }
+    for (const QString &ext : extensions)
+        patterns << QStringLiteral("*.") + ext;
     return QStringLiteral("Media Files (%1)").arg(patterns.join(' '));
 }
 
+namespace {
+QSettings settings() {
+    return QSettings(QStringLiteral("Tovaline"), QStringLiteral("Tovaline"));
+}
+const QString LastFolderKey = QStringLiteral("dialogs/lastFolder");
+} // namespace
+
+QString startFolder() {
+    const QString last = settings().value(LastFolderKey).toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+}
+
+void rememberFolder(const QString &folder) {
+    if (!folder.isEmpty())
+        settings().setValue(LastFolderKey, folder);
+}
+
 QStringList openFiles(QWidget *parent, const QString &title, const QStringList &extensions) {
-    if (openFilesHandler())
-        return openFilesHandler()(title, extensions);
-    return QFileDialog::getOpenFileNames(parent, title, QString(), extensionFilter(extensions));
+    QStringList files;
+    if (openFilesHandler()) {
+        files = openFilesHandler()(title, extensions);
+    } else {
+        // Qt's own dialog: it matches the filter in any letter case (CLIP.MPG as clip.mpg),
+        // which the desktop's dialogs do not all do.
+        QFileDialog dialog(parent, title, startFolder(), extensionFilter(extensions));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        if (dialog.exec() == QDialog::Accepted)
+            files = dialog.selectedFiles();
+    }
+    if (!files.isEmpty())
+        rememberFolder(QFileInfo(files.first()).absolutePath());
+    return files;
 }
 
 std::optional<QString> chooseFolder(QWidget *parent) {
-    if (chooseFolderHandler())
-        return chooseFolderHandler()();
-    const QString folder = QFileDialog::getExistingDirectory(parent);
-    if (folder.isEmpty())
-        return std::nullopt;
+    std::optional<QString> folder;
+    if (chooseFolderHandler()) {
+        folder = chooseFolderHandler()();
+    } else if (const QString chosen =
+                   QFileDialog::getExistingDirectory(parent, QString(), startFolder());
+               !chosen.isEmpty()) {
+        folder = chosen;
+    }
+    if (folder)
+        rememberFolder(*folder);
     return folder;
 }
 
@@ -69,6 +124,9 @@ void setOpenFilesHandler(OpenFilesHandler handler) {
 }
 void setChooseFolderHandler(ChooseFolderHandler handler) {
     chooseFolderHandler() = std::move(handler);
+}
+void setQuestionHandler(QuestionHandler handler) {
+    questionHandler() = std::move(handler);
 }
 
 } // namespace dialogs

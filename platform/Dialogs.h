@@ -22,17 +22,31 @@ QStringList openFiles(QWidget *parent, const QString &title, const QStringList &
 // The folder chooser; empty when cancelled.
 std::optional<QString> chooseFolder(QWidget *parent);
 
-// Name filter of the open dialog for the extensions, every letter case included.
+// Asks "A conversion is running. Stop it and close?"; true for "Stop and Close", false for
+// "Cancel".
+bool askStopAndClose(QWidget *parent);
+
+// "About" box with a title and a text; tests see it as an alert.
+void showAbout(QWidget *parent, const QString &title, const QString &text);
+
+// Name filter of the open dialog for the extensions: "Media Files (*.mpg *.mpeg ...)". The
+// dialog matches it in any letter case.
 QString extensionFilter(const QStringList &extensions);
+
+// Where the open dialog and the folder chooser start: the folder last used, else home.
+QString startFolder();
+void rememberFolder(const QString &folder);
 
 using AlertHandler = std::function<void(const QString &title, const QString &message)>;
 using OpenFilesHandler =
     std::function<QStringList(const QString &title, const QStringList &extensions)>;
 using ChooseFolderHandler = std::function<std::optional<QString>()>;
+using QuestionHandler = std::function<bool(const QString &question)>;
 
 // Empty handlers restore the real dialogs.
 void setAlertHandler(AlertHandler handler);
 void setOpenFilesHandler(OpenFilesHandler handler);
 void setChooseFolderHandler(ChooseFolderHandler handler);
+void setQuestionHandler(QuestionHandler handler);
 
 } // namespace dialogs

@@ -31,7 +31,7 @@ case "${1:-}" in
 esac
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev ffmpeg libavformat-dev libavcodec-dev
-    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils
+    libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils dbus-daemon dbus-bin
     desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the toolbar button images: add, remove, clear, encode and stop.
 
-Each button has a normal look (<name>_1.png) and a pressed look (<name>_2.png), 48x48 RGBA.
+Each button has a normal look (<name>_1.png) and a pressed look (<name>_2.png), 48x48 RGBA,
+and the same at twice the pixels (<name>_N@2x.png, 96x96) for a scale factor of 2.
 Every shape is a signed distance field, so edges, shadows and the pressed inset shadow come
 out antialiased without any library: only the Python standard library is used.
 
@@ -16,6 +17,9 @@ import sys
 import zlib
 
 SIZE = 48
+# Device pixels per logical pixel of the image being drawn: 1 for <name>_N.png, 2 for the
+# <name>_N@2x.png that screens at a scale factor of 2 use.
+SCALE = 1
 
 # One colour per button (top and bottom of the tile's gradient), from the same family of hues,
 # all dark enough for a white glyph and light enough to stand out on a dark window.
@@ -128,24 +132,27 @@ def coverage(d, soft=0.0):
 
 class Canvas:
     def __init__(self):
-        # premultiplied RGBA floats
-        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(SIZE * SIZE)]
+        # premultiplied RGBA floats, SIZE * SCALE device pixels a side
+        self.n = SIZE * SCALE
+        self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(self.n * self.n)]
 
     def paint(self, shape, colour, opacity=1.0, soft=0.0, mask=None):
         """Paints `shape` over the canvas; colour is an (r, g, b) or a function (x, y) -> (r, g, b).
         `mask`, a shape, limits the paint to inside it (antialiased)."""
-        for j in range(SIZE):
-            y = j + 0.5
-            for i in range(SIZE):
-                x = i + 0.5
-                a = coverage(shape(x, y), soft)
+        n = self.n
+        for j in range(n):
+            y = (j + 0.5) / SCALE
+            for i in range(n):
+                x = (i + 0.5) / SCALE
+                # Edges one device pixel wide: as sharp at 2x as at 1x.
+                a = coverage(shape(x, y) * SCALE, soft * SCALE)
                 if mask is not None and a > 0:
-                    a *= coverage(mask(x, y))
+                    a *= coverage(mask(x, y) * SCALE)
                 a *= opacity
                 if a <= 0:
                     continue
                 r, g, b = colour(x, y) if callable(colour) else colour
-                p = self.px[j * SIZE + i]
+                p = self.px[j * n + i]
                 k = 1.0 - a
                 p[0] = r * a + p[0] * k
                 p[1] = g * a + p[1] * k
@@ -154,10 +161,11 @@ class Canvas:
 
     def save(self, path):
         raw = bytearray()
-        for j in range(SIZE):
+        n = self.n
+        for j in range(n):
             raw.append(0)
-            for i in range(SIZE):
-                r, g, b, a = self.px[j * SIZE + i]
+            for i in range(n):
+                r, g, b, a = self.px[j * n + i]
                 if a > 0:
                     r, g, b = r / a, g / a, b / a
                 raw += bytes(max(0, min(255, round(v * 255))) for v in (r, g, b, a))
@@ -167,7 +175,7 @@ class Canvas:
             return struct.pack(">I", len(body)) + data + struct.pack(">I", zlib.crc32(data) & 0xFFFFFFFF)
 
         png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+        png += chunk(b"IHDR", struct.pack(">IIBBBBB", n, n, 8, 6, 0, 0, 0))
         png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
         png += chunk(b"IEND", b"")
         with open(path, "wb") as f:
@@ -267,13 +275,16 @@ def draw(name, pressed):
 
 
 def main():
+    global SCALE
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     os.makedirs(out, exist_ok=True)
-    for name in PALETTE:
-        for look, pressed in (("1", False), ("2", True)):
-            path = os.path.join(out, f"{name}_{look}.png")
-            draw(name, pressed).save(path)
-            print(path)
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        SCALE = scale
+        for name in PALETTE:
+            for look, pressed in (("1", False), ("2", True)):
+                path = os.path.join(out, f"{name}_{look}{suffix}.png")
+                draw(name, pressed).save(path)
+                print(path)
 
 
 if __name__ == "__main__":

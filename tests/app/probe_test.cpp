@@ -247,15 +247,18 @@ TEST_F(ProbeTest, OpenDialogOffersTheThirteenExtensionsInAnyLetterCase) {
                                  "tp",  "ts",  "avi", "mov",  "asf", "mp4"};
     EXPECT_EQ(openDialogExtensions, extensions);
 
-    // The patterns as the dialog reads them from "Title (pattern pattern ...)"; it matches
-    // names by letter case.
+    // The filter reads plainly; the dialog (Qt's own, its filter not case-sensitive) matches
+    // the patterns in any letter case.
+    EXPECT_TRUE(dialogs::extensionFilter(openDialogExtensions)
+                    .startsWith("Media Files (*.mpg *.mlv *.mpe *.mpeg *.dat "));
     const QRegularExpressionMatch filter =
         QRegularExpression(R"(^(.*)\(([^()]*)\)$)")
             .match(dialogs::extensionFilter(openDialogExtensions));
     ASSERT_TRUE(filter.hasMatch());
     QList<QRegularExpression> patterns;
     for (const QString &pattern : filter.captured(2).split(' ', Qt::SkipEmptyParts))
-        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern));
+        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                       QRegularExpression::CaseInsensitiveOption);
     const auto offered = [&](const QString &name) {
         return std::any_of(patterns.begin(), patterns.end(),
                            [&](const QRegularExpression &p) { return p.match(name).hasMatch(); });

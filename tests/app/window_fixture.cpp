@@ -45,10 +45,8 @@ void WindowTest::SetUp() {
     QFile script(recorder);
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
     script.write(
-        QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '%1'\n"
-                       "echo --end-- >> '%1'\n")
-            .arg(openLog)
-            .toUtf8());
+        // One write per launch: two launches at once must not interleave their lines.
+        QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" --end-- >> '%1'\n").arg(openLog).toUtf8());
     script.close();
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     opencmd::setProgram(recorder);
@@ -64,6 +62,10 @@ void WindowTest::SetUp() {
         return openAnswer;
     });
     dialogs::setChooseFolderHandler([this] { return folderAnswer; });
+    dialogs::setQuestionHandler([this](const QString &question) {
+        questions << question;
+        return questionAnswer;
+    });
 }
 
 void WindowTest::TearDown() {
@@ -71,6 +73,7 @@ void WindowTest::TearDown() {
     dialogs::setAlertHandler({});
     dialogs::setOpenFilesHandler({});
     dialogs::setChooseFolderHandler({});
+    dialogs::setQuestionHandler({});
     opencmd::setProgram({});
     unsetenv("FAKE_ENCODER_LOG");
 }

@@ -29,6 +29,10 @@ protected:
     QString openDialogTitle;
     QStringList openDialogExtensions;
     std::optional<QString> folderAnswer;
+    // Questions asked ("A conversion is running. Stop it and close?") and the answer given:
+    // true for "Stop and Close".
+    QStringList questions;
+    bool questionAnswer = true;
 
     void SetUp() override;
     void TearDown() override;
