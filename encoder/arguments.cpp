@@ -314,7 +314,8 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
     return usage();
 }
 
-std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd) {
+std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd,
+                                       Part part, const std::string &target) {
     // "file:" keeps names that look like options or URLs ("-x.mp4", "http:...") plain files.
     std::vector<std::string> a = {"-hide_banner",
                                   "-nostdin",
@@ -342,17 +343,15 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
-    if (job.mode == Mode::Video) {
+    const auto video = [&job, &a] {
         const double fps = frameRateValue(job.frameRate);
         const long bits = job.videoKbps * 1000;
         const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
         // Half a second of the asked rate keeps every second of the file within 1.5 times
         // that rate; never more than the level's own buffer.
         const long buffer = std::min(bits / 2, levelOf(level).vbvBits);
-        // The first real video stream (not cover art); an input without video fails here,
-        // before an output file is made.
-        a.insert(a.end(), {"-map", "0:V:0", "-map", audioMap, "-vf", videoFilters(job), "-c:v",
-                           "mpeg4", "-b:v", std::to_string(job.videoKbps) + "k", "-maxrate",
+        a.insert(a.end(), {"-vf", videoFilters(job), "-c:v", "mpeg4", "-b:v",
+                           std::to_string(job.videoKbps) + "k", "-maxrate",
                            std::to_string(job.videoKbps) + "k", "-bufsize", std::to_string(buffer),
                            "-level:v", std::to_string(level)});
         // Simple Profile only (no B-frames, no quarter-pel): what the player decodes. Its own
@@ -360,6 +359,21 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         // trellis quantisation; a keyframe every ten seconds, and at scene cuts.
         a.insert(a.end(), {"-bf", "0", "-flags", "+mv4+aic", "-trellis", "1", "-g",
                            std::to_string(std::max(1L, std::lround(fps * 10)))});
+    };
+    if (job.mode == Mode::Video && part == Part::Picture) {
+        a.insert(a.end(), {"-map", "0:V:0"});
+        video();
+        a.insert(a.end(), {"-f", "mp4"});
+    } else if (job.mode == Mode::Video && part == Part::Sound) {
+        // The same track as a whole conversion takes; an input without sound fails here.
+        a.insert(a.end(), {"-map", audioMap.substr(0, audioMap.size() - 1), "-vn"});
+        audio();
+        a.insert(a.end(), {"-f", "mp4"});
+    } else if (job.mode == Mode::Video) {
+        // The first real video stream (not cover art); an input without video fails here,
+        // before an output file is made.
+        a.insert(a.end(), {"-map", "0:V:0", "-map", audioMap});
+        video();
         audio();
         a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart"});
     } else {
@@ -367,7 +381,27 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         audio();
         a.insert(a.end(), {"-f", job.audioCodec == "mp3" ? "mp3" : "adts"});
     }
-    a.push_back("file:" + job.output);
+    a.push_back("file:" + (target.empty() ? job.output : target));
+    return a;
+}
+
+std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
+                                       bool shortest, const std::string &output) {
+    // Both parts carry the times of the one input they were made from: kept as they are,
+    // the sound stays where it was against the picture.
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel",
+                                  "error",        "-nostats", "-y",
+                                  "-copyts",      "-i",       "file:" + picture};
+    if (!sound.empty())
+        a.insert(a.end(), {"-i", "file:" + sound});
+    a.insert(a.end(), {"-map", "0:v:0"});
+    if (!sound.empty())
+        a.insert(a.end(), {"-map", "1:a:0"});
+    a.insert(a.end(), {"-c", "copy"});
+    // A stopped conversion ends where the shorter part ended.
+    if (shortest && !sound.empty())
+        a.push_back("-shortest");
+    a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart", "file:" + output});
     return a;
 }
 

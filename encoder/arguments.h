@@ -45,10 +45,22 @@ struct Source {
     int audioChannels = 0; // its channel count; 0 when not known
 };
 
+// What one run of the real tool makes of a video job: the whole file, or only its picture or
+// only its sound (each an MP4 file of its own, joined afterwards). Audio jobs are whole.
+enum class Part { Whole, Picture, Sound };
+
 // The real tool's arguments (without the program name) for a conversion job. The progress
-// blocks go to file descriptor `progressFd` of the tool.
+// blocks go to file descriptor `progressFd` of the tool; the file goes to `target`, or to
+// the job's output when that is empty.
 std::vector<std::string> toolArguments(const Job &job, const Source &source = {},
-                                       int progressFd = 3);
+                                       int progressFd = 3, Part part = Part::Whole,
+                                       const std::string &target = {});
+
+// The real tool's arguments that join a picture part and a sound part (none when empty)
+// into `output` by copying their streams, index at the front; `shortest` ends the file
+// where the shorter part ends.
+std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
+                                       bool shortest, const std::string &output);
 
 // The MPEG-4 Simple Profile level (1, 2, 3, 4 for 4a, 5, 6) whose limits hold the frame
 // size, the frame rate and the video rate; 6 when none does.

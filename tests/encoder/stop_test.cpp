@@ -154,9 +154,15 @@ TEST(EncoderStop, EndsWithTheApplication) {
             ASSERT_TRUE(parent.waitForReadyRead(10000));
             const qint64 encoder = parent.readAllStandardOutput().trimmed().toLongLong();
             ASSERT_GT(encoder, 0);
+            // Once the tool has written something: into the output, or into the part file
+            // it is handed as its descriptor 4 while picture and sound are made apart.
             qint64 tool = 0;
+            const auto written = [&out, &tool] {
+                return QFileInfo(out).size() > 0 ||
+                       QFileInfo(QString("/proc/%1/fd/4").arg(tool)).size() > 0;
+            };
             const QDeadlineTimer started(30000);
-            while ((tool == 0 || QFileInfo(out).size() == 0) && !started.hasExpired()) {
+            while ((tool == 0 || !written()) && !started.hasExpired()) {
                 QThread::msleep(10);
                 tool = childOf(encoder);
             }
