@@ -159,6 +159,37 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     }
 }
 
+// Picture and sound are made apart and joined: the joined file holds both for the whole
+// clip, still in sync, and nothing of the parts is left beside it.
+TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
+    const QString in = flashAndBeep("25");
+    ASSERT_FALSE(in.isEmpty());
+    for (const VideoPreset &p : {kCommend, kHighest}) {
+        SCOPED_TRACE(p.name);
+        const QString out = workPath(QString("whole-%1.mp4").arg(p.name));
+        const Conversion run = convert(presetArgs(p, in, out));
+        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+        // The bar reaches the end: 2 s of frames at the preset's rate.
+        ASSERT_TRUE(run.lastFrame.has_value());
+        EXPECT_GE(*run.lastFrame, 2 * QString(p.fps).toDouble() - 1);
+
+        const StreamSeconds s = streamSeconds(out);
+        EXPECT_NEAR(s.video, 2.0, 1.0 / QString(p.fps).toDouble() + 0.001);
+        // An AAC frame is 1024 samples.
+        EXPECT_NEAR(s.audio, 2.0, 0.05);
+        const Onsets source = onsets(in);
+        const Onsets output = onsets(out);
+        ASSERT_EQ(output.flashes.size(), 2U);
+        ASSERT_EQ(output.beeps.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(output.beeps[i] - output.flashes[i], source.beeps[i] - source.flashes[i],
+                        0.5 / QString(p.fps).toDouble() + 0.001);
+            EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / QString(p.fps).toDouble());
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SourceRatesAndPresets, LipSyncTest,
                          ::testing::Combine(::testing::Values("29.97", "25"),
                                             ::testing::ValuesIn(kVideoPresets)),

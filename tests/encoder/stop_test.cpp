@@ -63,6 +63,30 @@ TEST(EncoderStop, RepeatedStopRequestsStillLeaveAPlayablePartial) {
     EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
 }
 
+// Stopped while picture and sound are made apart: one file with both, each up to about
+// where the other got, and no part file left.
+TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
+    const QString out = workPath("stopped joined.mp4");
+    bool sent = false;
+    const Conversion run = convert(stopArgs(out), [&sent](QProcess &p, const Conversion &r) {
+        if (!sent && r.lastFrame && *r.lastFrame > 25) {
+            p.terminate();
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent) << run.raw.constData();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).contains("kept")) << run.raw.constData();
+    const double seconds = playableSeconds(out);
+    EXPECT_GT(seconds, 0.0) << "the partial file must play";
+    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+    const StreamSeconds s = streamSeconds(out);
+    EXPECT_GT(s.video, 0.5);
+    EXPECT_GT(s.audio, 0.5);
+    EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+}
+
 TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
     const QString out = workPath("stuck.mp4");
     const QProcessEnvironment env = fakeTool(
