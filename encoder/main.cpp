@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -609,11 +608,9 @@ int runConversion(const Job &job, const OutputClaim &output) {
         forwardStop();
     }
 
-    // From here on this process only relays and checks: at a lower priority than the tools,
-    // so that on a busy machine its work fills the tools' pauses instead of taking a core
-    // from the conversion. The tools keep the priority they started with (a restarted tool
-    // would inherit a lower one, hence only now).
-    ::setpriority(PRIO_PROCESS, 0, 10);
+    // This process keeps its priority while it relays: the join and the check that follow
+    // the tools lie on the conversion's path, and a lowered priority (which only a
+    // privileged process could raise again) would leave them waiting on a busy machine.
 
     std::vector<Child> children = {child};
     if (withSound)

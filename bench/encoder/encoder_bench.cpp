@@ -285,20 +285,31 @@ int main(int argc, char **argv) {
         Timing encoder;
         Timing once;
         double ratio = 0;
+        std::vector<double> balance; // cpu seconds of the picture, the sound, the join
     };
     std::vector<Case> cases = {
-        {"30 s, default preset", defaultList, ".mp4", conversionRounds, 0.65, {}, {}},
-        {"30 s, Highest", highestList, ".mp4", conversionRounds, 0.65, {}, {}},
+        {"30 s, default preset", defaultList, ".mp4", conversionRounds, 0.65, {}, {}, 0, {}},
+        {"30 s, Highest", highestList, ".mp4", conversionRounds, 0.65, {}, {}, 0, {}},
         {"240 s, default preset",
          withInput(defaultList, longClip),
          ".mp4",
          longRounds,
          0.65,
          {},
+         {},
+         0,
          {}},
-        {"240 s, Highest", withInput(highestList, longClip), ".mp4", longRounds, 0.65, {}, {}},
-        {"30 s, MP3", mp3List, ".mp3", conversionRounds, 1.02, {}, {}},
-        {"30 s, AAC", aacList, ".aac", conversionRounds, 1.02, {}, {}},
+        {"240 s, Highest",
+         withInput(highestList, longClip),
+         ".mp4",
+         longRounds,
+         0.65,
+         {},
+         {},
+         0,
+         {}},
+        {"30 s, MP3", mp3List, ".mp3", conversionRounds, 1.02, {}, {}, 0, {}},
+        {"30 s, AAC", aacList, ".aac", conversionRounds, 1.02, {}, {}, 0, {}},
     };
     const tovenc::Source source = tovenc::describeInput(clip).source;
 
@@ -323,6 +334,7 @@ int main(int argc, char **argv) {
         const std::vector<std::string> once =
             tovenc::toolArguments(std::get<tovenc::Job>(tovenc::parseArguments(list)), source);
         // One unmeasured run of each, so that both find the files in the page cache.
+        unlink(out.c_str());
         timed(encoder, viaEncoder, nullptr);
         timed(*tool, once, nullptr);
         for (int i = 0; i < c.rounds; ++i) {
@@ -332,6 +344,8 @@ int main(int argc, char **argv) {
                 int st = 0;
                 double cpu = 0;
                 Timing &t = ours ? c.encoder : c.once;
+                // The encoder takes over no file that holds something.
+                unlink(out.c_str());
                 t.seconds.push_back(ours ? timed(encoder, viaEncoder, &st, &cpu)
                                          : timed(*tool, once, &st, &cpu));
                 t.cpu.push_back(cpu);
@@ -341,6 +355,24 @@ int main(int argc, char **argv) {
             }
         }
         c.ratio = pairedRatio(c.encoder, c.once);
+        // How the work splits between the tools the encoder runs for a video: the picture,
+        // the sound and the join, each run once on its own.
+        if (std::string(c.suffix) == ".mp4") {
+            const tovenc::Job job = std::get<tovenc::Job>(tovenc::parseArguments(list));
+            const std::string picture = std::string(dir) + "/picture.mp4";
+            const std::string sound = std::string(dir) + "/sound.mp4";
+            double cpuPicture = 0;
+            double cpuSound = 0;
+            double cpuJoin = 0;
+            timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Picture, picture),
+                  nullptr, &cpuPicture);
+            timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Sound, sound), nullptr,
+                  &cpuSound);
+            timed(*tool, tovenc::joinArguments(picture, sound, false, direct), nullptr, &cpuJoin);
+            c.balance = {cpuPicture, cpuSound, cpuJoin};
+            unlink(picture.c_str());
+            unlink(sound.c_str());
+        }
         row((std::string(c.name) + ", encoder").c_str(), c.encoder);
         row((std::string(c.name) + ", ffmpeg once").c_str(), c.once);
         std::fflush(stdout);
@@ -392,6 +424,7 @@ int main(int argc, char **argv) {
             const bool ours = (i + k) % 2 == 0;
             double cpu = 0;
             Timing &t = ours ? conv : convPlain;
+            unlink((std::string(dir) + "/encoder.mp4").c_str());
             t.seconds.push_back(ours ? timed(encoder, viaEncoder, nullptr, &cpu)
                                      : timed(*tool, plain, nullptr, &cpu));
             t.cpu.push_back(cpu);
@@ -451,6 +484,7 @@ int main(int argc, char **argv) {
     for (Figures &f : figures) {
         const std::string ours = d + "/ours.mp4";
         const std::string careful = d + "/careful.mp4";
+        unlink(ours.c_str());
         timed(encoder, videoList(still, f.kbps, 320, 240, ours), nullptr);
         timed(*tool, carefulCommand(still, f.kbps, "25", 320, 240, careful), nullptr);
         f.peak = peakRatio(ours, f.kbps);
@@ -464,6 +498,7 @@ int main(int argc, char **argv) {
         std::vector<std::pair<double, double>> curve;
         for (const double scale : {0.8, 1.0, 1.25}) {
             const long kbps = std::lround(static_cast<double>(f.kbps) * scale);
+            unlink(ours.c_str());
             timed(encoder, videoList(detail, kbps, 320, 240, ours), nullptr);
             curve.emplace_back(psnr(ours, detail), std::log(static_cast<double>(fileSize(ours))));
         }
@@ -504,6 +539,12 @@ int main(int argc, char **argv) {
                 "0.600, %s)\n",
                 plainRatio, plainRatio <= 1.3 ? "met" : "MISSED", probeRatio,
                 probeRatio <= 0.6 ? "met" : "MISSED");
+    for (const Case &c : cases) {
+        if (c.balance.size() == 3)
+            std::printf("%s: cpu of the picture %.2f s, the sound %.2f s, the join %.2f s; one "
+                        "tool for all %.2f s\n",
+                        c.name, c.balance[0], c.balance[1], c.balance[2], ::median(c.once.cpu));
+    }
     std::printf("median of paired ratios, encoder / ffmpeg once:");
     for (const Case &c : cases) {
         const bool ok = c.ratio > 0 && c.ratio <= c.target;
