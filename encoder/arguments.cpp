@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -88,6 +90,22 @@ std::string upmix(int from, int to) {
     if (from == 2)
         return "pan=5.1|FL=c0|FR=c1";
     return {};
+}
+
+// The sound alone, made to start where the picture starts: silence before a sound that starts
+// later, the part before the picture cut from one that starts earlier (the picture's first
+// frame would stand over it). Empty when they start together.
+std::string alignment(long long offsetUs) {
+    if (offsetUs == 0)
+        return {};
+    const long long us = std::llabs(offsetUs);
+    const std::string millis =
+        std::to_string(us / 1000) + "." + std::to_string(1000 + us % 1000).substr(1);
+    if (offsetUs > 0)
+        return "adelay=delays=" + millis + ":all=1";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(us) / 1e6);
+    return std::string("atrim=start=") + seconds + ",asetpts=PTS-STARTPTS";
 }
 
 ArgumentError usage() {
@@ -332,14 +350,17 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     // The audio stream chosen from the description; "?" keeps an input without sound
     // convertible to a video-only MP4.
     const std::string audioMap = "0:a:" + std::to_string(source.audioTrack) + "?";
-    const auto audio = [&job, &source, &a] {
+    const auto audio = [&job, &source, &a, part] {
         if (job.audioCodec == "mp3") {
             a.insert(a.end(), {"-c:a", "libmp3lame"});
         } else {
             a.insert(a.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
         }
+        std::string filters = part == Part::Sound ? alignment(source.audioOffsetUs) : "";
         if (const std::string mix = upmix(source.audioChannels, job.channels); !mix.empty())
-            a.insert(a.end(), {"-af", mix});
+            filters += (filters.empty() ? "" : ",") + mix;
+        if (!filters.empty())
+            a.insert(a.end(), {"-af", filters});
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };

@@ -43,6 +43,10 @@ std::string usageLine();
 struct Source {
     int audioTrack = 0;    // position of the audio stream to convert among the audio streams
     int audioChannels = 0; // its channel count; 0 when not known
+    // How much later than the first picture stream it starts, in microseconds (negative:
+    // earlier); 0 when not known. A tool that makes only the sound starts its file at the
+    // sound's own start, so this puts the sound where it belongs against the picture.
+    long long audioOffsetUs = 0;
 };
 
 // What one run of the real tool makes of a video job: the whole file, or only its picture or
