@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -88,6 +90,22 @@ std::string upmix(int from, int to) {
     if (from == 2)
         return "pan=5.1|FL=c0|FR=c1";
     return {};
+}
+
+// The sound alone, made to start where the picture starts: silence before a sound that starts
+// later, the part before the picture cut from one that starts earlier (the picture's first
+// frame would stand over it). Empty when they start together.
+std::string alignment(long long offsetUs) {
+    if (offsetUs == 0)
+        return {};
+    const long long us = std::llabs(offsetUs);
+    const std::string millis =
+        std::to_string(us / 1000) + "." + std::to_string(1000 + us % 1000).substr(1);
+    if (offsetUs > 0)
+        return "adelay=delays=" + millis + ":all=1";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.6f", static_cast<double>(us) / 1e6);
+    return std::string("atrim=start=") + seconds + ",asetpts=PTS-STARTPTS";
 }
 
 ArgumentError usage() {
@@ -314,7 +332,8 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
     return usage();
 }
 
-std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd) {
+std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd,
+                                       Part part, const std::string &target) {
     // "file:" keeps names that look like options or URLs ("-x.mp4", "http:...") plain files.
     std::vector<std::string> a = {"-hide_banner",
                                   "-nostdin",
@@ -331,28 +350,29 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     // The audio stream chosen from the description; "?" keeps an input without sound
     // convertible to a video-only MP4.
     const std::string audioMap = "0:a:" + std::to_string(source.audioTrack) + "?";
-    const auto audio = [&job, &source, &a] {
+    const auto audio = [&job, &source, &a, part] {
         if (job.audioCodec == "mp3") {
             a.insert(a.end(), {"-c:a", "libmp3lame"});
         } else {
             a.insert(a.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
         }
+        std::string filters = part == Part::Sound ? alignment(source.audioOffsetUs) : "";
         if (const std::string mix = upmix(source.audioChannels, job.channels); !mix.empty())
-            a.insert(a.end(), {"-af", mix});
+            filters += (filters.empty() ? "" : ",") + mix;
+        if (!filters.empty())
+            a.insert(a.end(), {"-af", filters});
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
-    if (job.mode == Mode::Video) {
+    const auto video = [&job, &a] {
         const double fps = frameRateValue(job.frameRate);
         const long bits = job.videoKbps * 1000;
         const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
         // Half a second of the asked rate keeps every second of the file within 1.5 times
         // that rate; never more than the level's own buffer.
         const long buffer = std::min(bits / 2, levelOf(level).vbvBits);
-        // The first real video stream (not cover art); an input without video fails here,
-        // before an output file is made.
-        a.insert(a.end(), {"-map", "0:V:0", "-map", audioMap, "-vf", videoFilters(job), "-c:v",
-                           "mpeg4", "-b:v", std::to_string(job.videoKbps) + "k", "-maxrate",
+        a.insert(a.end(), {"-vf", videoFilters(job), "-c:v", "mpeg4", "-b:v",
+                           std::to_string(job.videoKbps) + "k", "-maxrate",
                            std::to_string(job.videoKbps) + "k", "-bufsize", std::to_string(buffer),
                            "-level:v", std::to_string(level)});
         // Simple Profile only (no B-frames, no quarter-pel): what the player decodes. Its own
@@ -360,6 +380,21 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         // trellis quantisation; a keyframe every ten seconds, and at scene cuts.
         a.insert(a.end(), {"-bf", "0", "-flags", "+mv4+aic", "-trellis", "1", "-g",
                            std::to_string(std::max(1L, std::lround(fps * 10)))});
+    };
+    if (job.mode == Mode::Video && part == Part::Picture) {
+        a.insert(a.end(), {"-map", "0:V:0"});
+        video();
+        a.insert(a.end(), {"-f", "mp4"});
+    } else if (job.mode == Mode::Video && part == Part::Sound) {
+        // The same track as a whole conversion takes; an input without sound fails here.
+        a.insert(a.end(), {"-map", audioMap.substr(0, audioMap.size() - 1), "-vn"});
+        audio();
+        a.insert(a.end(), {"-f", "mp4"});
+    } else if (job.mode == Mode::Video) {
+        // The first real video stream (not cover art); an input without video fails here,
+        // before an output file is made.
+        a.insert(a.end(), {"-map", "0:V:0", "-map", audioMap});
+        video();
         audio();
         a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart"});
     } else {
@@ -367,7 +402,27 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         audio();
         a.insert(a.end(), {"-f", job.audioCodec == "mp3" ? "mp3" : "adts"});
     }
-    a.push_back("file:" + job.output);
+    a.push_back("file:" + (target.empty() ? job.output : target));
+    return a;
+}
+
+std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
+                                       bool shortest, const std::string &output) {
+    // Both parts carry the times of the one input they were made from: kept as they are,
+    // the sound stays where it was against the picture.
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel",
+                                  "error",        "-nostats", "-y",
+                                  "-copyts",      "-i",       "file:" + picture};
+    if (!sound.empty())
+        a.insert(a.end(), {"-i", "file:" + sound});
+    a.insert(a.end(), {"-map", "0:v:0"});
+    if (!sound.empty())
+        a.insert(a.end(), {"-map", "1:a:0"});
+    a.insert(a.end(), {"-c", "copy"});
+    // A stopped conversion ends where the shorter part ended.
+    if (shortest && !sound.empty())
+        a.push_back("-shortest");
+    a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart", "file:" + output});
     return a;
 }
 

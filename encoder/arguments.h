@@ -43,12 +43,28 @@ std::string usageLine();
 struct Source {
     int audioTrack = 0;    // position of the audio stream to convert among the audio streams
     int audioChannels = 0; // its channel count; 0 when not known
+    // How much later than the first picture stream it starts, in microseconds (negative:
+    // earlier); 0 when not known. A tool that makes only the sound starts its file at the
+    // sound's own start, so this puts the sound where it belongs against the picture.
+    long long audioOffsetUs = 0;
 };
 
+// What one run of the real tool makes of a video job: the whole file, or only its picture or
+// only its sound (each an MP4 file of its own, joined afterwards). Audio jobs are whole.
+enum class Part { Whole, Picture, Sound };
+
 // The real tool's arguments (without the program name) for a conversion job. The progress
-// blocks go to file descriptor `progressFd` of the tool.
+// blocks go to file descriptor `progressFd` of the tool; the file goes to `target`, or to
+// the job's output when that is empty.
 std::vector<std::string> toolArguments(const Job &job, const Source &source = {},
-                                       int progressFd = 3);
+                                       int progressFd = 3, Part part = Part::Whole,
+                                       const std::string &target = {});
+
+// The real tool's arguments that join a picture part and a sound part (none when empty)
+// into `output` by copying their streams, index at the front; `shortest` ends the file
+// where the shorter part ends.
+std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
+                                       bool shortest, const std::string &output);
 
 // The MPEG-4 Simple Profile level (1, 2, 3, 4 for 4a, 5, 6) whose limits hold the frame
 // size, the frame rate and the video rate; 6 when none does.

@@ -13,7 +13,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -30,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,8 +42,13 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "the pid is read in a sig
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
 volatile std::sig_atomic_t g_stopSignal = 0;
-std::atomic<pid_t> g_child{0};
-std::atomic<bool> g_stopForwarded{false};
+// The tools at work: the whole conversion, or its picture and its sound side by side.
+std::atomic<pid_t> g_children[2] = {0, 0};
+// Per tool: whether it has shown that it runs its conversion (its first progress block), so
+// that it finishes its file on a stop request instead of dying of it before its own
+// handlers are in place; and whether the stop request was sent to it.
+std::atomic<bool> g_listening[2] = {false, false};
+std::atomic<bool> g_stopSent[2] = {false, false};
 bool g_outputGone = false;
 
 constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
@@ -57,15 +62,37 @@ constexpr auto kDrainAfterKill = std::chrono::seconds(1);
 // reach the reader in one piece (it takes the first "frame=" of a piece).
 constexpr auto kLastLineGap = std::chrono::milliseconds(30);
 
-// Only the first stop request reaches the tool: a second one while it writes its trailer
-// would end it at once and leave an unplayable file. Async-signal-safe.
+// Only the first stop request reaches each tool: a second one while it writes its trailer
+// would end it at once and leave an unplayable file. A tool that has not yet shown that it
+// converts gets it once it has (see listening). Async-signal-safe.
 void forwardStop() {
     const int sig = g_stopSignal;
-    const pid_t child = g_child.load();
-    if (sig == 0 || child <= 0 || g_stopForwarded.exchange(true))
+    if (sig == 0)
         return;
-    // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
-    ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+    for (int slot = 0; slot < 2; ++slot) {
+        const pid_t child = g_children[slot].load();
+        if (child <= 0 || !g_listening[slot].load() || g_stopSent[slot].exchange(true))
+            continue;
+        // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
+        ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+    }
+}
+
+void setStopSignalsBlocked(bool blocked) {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int sig : kStopSignals)
+        ::sigaddset(&set, sig);
+    ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+// A tool's first progress block came: a stop request held back for it goes out now.
+void listening(int slot) {
+    if (g_listening[slot].exchange(true))
+        return;
+    setStopSignalsBlocked(true);
+    forwardStop();
+    setStopSignalsBlocked(false);
 }
 
 void requestStop(int sig) {
@@ -80,14 +107,6 @@ void onStopSignal(int sig) {
     errno = saved;
 }
 
-void setStopSignalsBlocked(bool blocked) {
-    sigset_t set;
-    ::sigemptyset(&set);
-    for (const int sig : kStopSignals)
-        ::sigaddset(&set, sig);
-    ::sigprocmask(blocked ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
-}
-
 // The encoder is ended, as on Stop, when whoever started it dies: the application may be
 // killed outright, and nobody would read or stop the conversion any more. Its parent may
 // already have died before this took effect: then the request is made here.
@@ -99,7 +118,18 @@ void stopWithParent() {
 }
 
 void publishChild(pid_t pid) {
-    g_child.store(pid);
+    g_listening[0].store(false);
+    g_children[0].store(pid);
+}
+
+void publishSound(pid_t pid) {
+    g_listening[1].store(false);
+    g_children[1].store(pid);
+}
+
+void forgetChildren() {
+    g_children[0].store(0);
+    g_children[1].store(0);
 }
 
 // With a standard descriptor closed, a pipe made later could take its number and the
@@ -172,8 +202,8 @@ bool diskIsFull(const std::string &path) {
 }
 
 // Ends a tool whose work is not wanted: killed, reaped, its pipes closed.
-void endChild(Child &child) {
-    g_child.store(0);
+void endChild(Child &child, int slot = 0) {
+    g_children[slot].store(0);
     ::kill(child.pid, SIGKILL);
     while (::waitpid(child.pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -184,25 +214,33 @@ void endChild(Child &child) {
     }
 }
 
-// Passes the tool's text on and turns its progress blocks into progress lines until both
-// of its pipes are closed. A tool that has not finished its file kStopGrace after a stop
-// request is killed.
+// Passes the tools' text on and turns their progress blocks into progress lines until all
+// of their pipes are closed. Tools that have not finished their files kStopGrace after a
+// stop request are killed. With a picture and a sound side, each line tells how far the
+// slower of the two has got.
 class Relay {
 public:
-    Relay(const Child &child, bool video, std::string outputPath)
-        : tool_(child.pid), output_(child.output), progress_(child.progress), video_(video),
-          outputPath_(std::move(outputPath)) {}
+    // `children`: the whole conversion, or the picture and then the sound; `fps` turns the
+    // sound's time into frames.
+    Relay(const std::vector<Child> &children, bool video, double fps, std::string outputPath)
+        : video_(video), fps_(fps), outputPath_(std::move(outputPath)) {
+        for (const Child &c : children)
+            sides_.push_back(
+                Side{c.pid, c.output, c.progress, LineSplitter(), ProgressParser(), {}, false});
+    }
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
     ~Relay() {
-        for (const int fd : {output_, progress_}) {
-            if (fd >= 0)
-                ::close(fd);
+        for (const Side &side : sides_) {
+            for (const int fd : {side.output, side.progress}) {
+                if (fd >= 0)
+                    ::close(fd);
+            }
         }
     }
 
     void run() {
-        while (output_ >= 0 || progress_ >= 0 || lastLine_) {
+        while (open() || lastLine_) {
             int timeout = -1;
             const auto now = Clock::now();
             if (lastLine_) {
@@ -219,32 +257,54 @@ public:
                 if (now >= *stopDue_) {
                     if (killed_)
                         break; // something else still holds the pipes open
-                    ::kill(tool_, SIGKILL);
+                    for (const Side &side : sides_)
+                        ::kill(side.pid, SIGKILL);
                     killed_ = true;
                     stopDue_ = now + kDrainAfterKill;
                 }
                 const int untilDue = millisecondsUntil(*stopDue_, now);
                 timeout = timeout < 0 ? untilDue : std::min(timeout, untilDue);
             }
-            pollfd fds[2] = {{output_, POLLIN, 0}, {progress_, POLLIN, 0}};
-            if (::poll(fds, 2, timeout) < 0) {
+            std::vector<pollfd> fds;
+            for (const Side &side : sides_) {
+                fds.push_back({side.output, POLLIN, 0});
+                fds.push_back({side.progress, POLLIN, 0});
+            }
+            if (::poll(fds.data(), fds.size(), timeout) < 0) {
                 if (errno == EINTR)
                     continue;
                 break;
             }
-            if (fds[0].revents != 0)
-                readOutput();
-            if (fds[1].revents != 0)
-                readProgress();
+            for (std::size_t i = 0; i < sides_.size(); ++i) {
+                if (fds[2 * i].revents != 0)
+                    readOutput(sides_[i]);
+                if (fds[2 * i + 1].revents != 0)
+                    readProgress(sides_[i]);
+            }
         }
     }
 
-    // Whether the tool had to be killed after a stop request.
+    // Whether the tools had to be killed after a stop request.
     bool killed() const { return killed_; }
-    // The first reason the tool's messages named, if any.
+    // The first reason the tools' messages named, if any.
     std::optional<Failure> failure() const { return failure_; }
 
 private:
+    struct Side {
+        pid_t pid;
+        int output;
+        int progress;
+        LineSplitter lines;
+        ProgressParser parser;
+        std::optional<ProgressBlock> last;
+        bool ended;
+    };
+
+    bool open() const {
+        return std::any_of(sides_.begin(), sides_.end(),
+                           [](const Side &s) { return s.output >= 0 || s.progress >= 0; });
+    }
+
     static int millisecondsUntil(Clock::time_point due, Clock::time_point now) {
         return static_cast<int>(
                    std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) +
@@ -266,12 +326,12 @@ private:
         return true;
     }
 
-    void readOutput() {
+    void readOutput(Side &side) {
         std::string data;
-        if (readSome(output_, data)) {
-            for (const std::string &line : lines_.feed(data))
+        if (readSome(side.output, data)) {
+            for (const std::string &line : side.lines.feed(data))
                 passOn(line);
-        } else if (auto rest = lines_.finish()) {
+        } else if (auto rest = side.lines.finish()) {
             passOn(*rest);
         }
     }
@@ -282,13 +342,18 @@ private:
         writeLine(sanitize(line));
     }
 
-    void readProgress() {
+    void readProgress(Side &side) {
         std::string data;
-        if (!readSome(progress_, data))
+        if (!readSome(side.progress, data))
             return;
-        for (const ProgressBlock &block : parser_.feed(data)) {
-            const std::string line = progressLine(block, video_);
-            if (block.end) {
+        for (const ProgressBlock &block : side.parser.feed(data)) {
+            if (!side.last)
+                listening(static_cast<int>(&side - sides_.data()));
+            side.last = block;
+            side.ended = side.ended || block.end;
+            const ProgressBlock shown = slowest();
+            const std::string line = progressLine(shown, video_);
+            if (shown.end) {
                 lastLine_ = line;
                 lastLineDue_ = lastWrite_ + kLastLineGap;
             } else {
@@ -297,25 +362,139 @@ private:
         }
     }
 
+    // The first side's block, held back to where the slowest side that has not finished
+    // yet has got; the sizes added up. It ends when every side has ended.
+    ProgressBlock slowest() const {
+        ProgressBlock shown = sides_.front().last.value_or(ProgressBlock{});
+        if (sides_.size() == 1)
+            return shown;
+        shown.end = true;
+        std::int64_t size = 0;
+        for (const Side &side : sides_) {
+            shown.end = shown.end && side.ended;
+            const ProgressBlock b = side.last.value_or(ProgressBlock{});
+            size += std::max<std::int64_t>(0, b.totalSize.value_or(0));
+            if (side.ended)
+                continue;
+            const std::int64_t us = std::max<std::int64_t>(0, b.outTimeUs.value_or(0));
+            if (!shown.outTimeUs || us < *shown.outTimeUs)
+                shown.outTimeUs = us;
+            if (&side != &sides_.front()) {
+                const auto frames = static_cast<std::int64_t>(static_cast<double>(us) / 1e6 * fps_);
+                if (frames < shown.frame.value_or(0))
+                    shown.frame = frames;
+            }
+        }
+        shown.totalSize = size;
+        if (!sides_.front().ended && !sides_.front().last)
+            shown.frame = 0;
+        return shown;
+    }
+
     void writeProgress(const std::string &line, Clock::time_point now) {
         writeLine(line);
         lastWrite_ = now;
     }
 
-    pid_t tool_;
-    int output_;
-    int progress_;
     bool video_;
+    double fps_;
+    std::vector<Side> sides_;
     std::optional<Clock::time_point> stopDue_;
     bool killed_ = false;
     std::string outputPath_;
     std::optional<Failure> failure_;
-    LineSplitter lines_;
-    ProgressParser parser_;
     std::optional<std::string> lastLine_;
     Clock::time_point lastLineDue_{};
     Clock::time_point lastWrite_{};
 };
+
+// Where a tool finds its part file: the part is handed to it open, as its descriptor 4 (and
+// a join's second part as 5).
+constexpr const char *kPartPath = "/proc/self/fd/4";
+constexpr const char *kSecondPartPath = "/proc/self/fd/5";
+
+// The picture's and the sound's part files of a split conversion, beside the output (the
+// same disk, which the output's claim showed writable). Each is created under a hidden
+// name and its name removed at once: the tools reach it through the descriptor held here,
+// so no part file outlives the encoder, however it ends (even killed outright).
+struct PartFiles {
+    int picture = -1;
+    int sound = -1;
+
+    static PartFiles make(const std::string &output) {
+        PartFiles parts;
+        parts.picture = hiddenFile(output, "video");
+        parts.sound = hiddenFile(output, "audio");
+        return parts;
+    }
+    bool ready() const { return picture >= 0 && sound >= 0; }
+
+    PartFiles() = default;
+    PartFiles(const PartFiles &) = delete;
+    PartFiles &operator=(const PartFiles &) = delete;
+    PartFiles(PartFiles &&other) noexcept
+        : picture(std::exchange(other.picture, -1)), sound(std::exchange(other.sound, -1)) {}
+    PartFiles &operator=(PartFiles &&) = delete;
+    ~PartFiles() {
+        for (const int fd : {picture, sound}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+private:
+    // ".NAME.KIND.tmp.mp4" in the output's folder, made exclusively (a number is added when
+    // that name is taken) and unlinked at once; -1 when none could be made.
+    static int hiddenFile(const std::string &output, const char *kind) {
+        const std::size_t slash = output.rfind('/');
+        const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string path = folder + "." + name + "." + kind +
+                                     (attempt > 0 ? "." + std::to_string(attempt) : "") +
+                                     ".tmp.mp4";
+            const int fd =
+                ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) {
+                ::unlink(path.c_str());
+                return fd;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        return -1;
+    }
+};
+
+// Joins the parts into the output with one more run of the tool, and returns its wait
+// status, or -1 when it could not start. After a stop request the file ends where the
+// shorter part ends, and the tool is not asked to stop but killed if it has not finished
+// kStopGrace after the request.
+int join(const std::string &tool, const PartFiles &parts, bool withSound, const std::string &output,
+         bool &killed, std::optional<Failure> &failure) {
+    std::vector<int> files = {parts.picture};
+    if (withSound)
+        files.push_back(parts.sound);
+    const Child child = spawnTool(
+        tool, joinArguments(kPartPath, withSound ? kSecondPartPath : "", g_stopSignal != 0, output),
+        nullptr, files);
+    if (child.pid < 0) {
+        writeLine("Error: cannot start " + sanitize(tool) + ": " +
+                  sanitize(std::strerror(child.error)));
+        return -1;
+    }
+    {
+        Relay relay({child}, false, 0, output);
+        relay.run();
+        killed = killed || relay.killed();
+        if (!failure)
+            failure = relay.failure();
+    }
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 // Ends with the tool's exit; the output is removed by the caller unless this returns 0 or
 // a stop status.
@@ -342,21 +521,39 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitStopped + g_stopSignal;
     }
 
-    // The tool starts first, with the arguments that suit most inputs (the first audio
-    // stream, channels as they come): its start-up and the loading of the libraries below
-    // then overlap. An input that needs other arguments restarts it.
-    std::vector<std::string> arguments = toolArguments(job);
-    Child child = spawnTool(*tool, arguments, publishChild);
+    // A video file is made by two tools at once, one for the picture and one for the sound,
+    // each into a part file of its own, and joined when both have ended: the real tool
+    // encodes sound and picture one after the other in one thread, so one tool alone keeps
+    // only one core busy. Audio files stay with one tool.
+    const PartFiles parts = job.mode == Mode::Video ? PartFiles::make(job.output) : PartFiles{};
+    const bool split = parts.ready();
+    const std::vector<int> pictureFiles =
+        split ? std::vector<int>{parts.picture} : std::vector<int>{};
+    const std::vector<int> soundFiles = split ? std::vector<int>{parts.sound} : std::vector<int>{};
+
+    // The tools start first, with the arguments that suit most inputs (the first audio
+    // stream, channels as they come): their start-up and the loading of the libraries below
+    // then overlap. An input that needs other arguments restarts the one it concerns.
+    std::vector<std::string> arguments =
+        split ? toolArguments(job, {}, 3, Part::Picture, kPartPath) : toolArguments(job);
+    std::vector<std::string> soundArguments =
+        split ? toolArguments(job, {}, 3, Part::Sound, kPartPath) : std::vector<std::string>{};
+    Child child = spawnTool(*tool, arguments, publishChild, pictureFiles);
+    Child sound;
+    if (split && child.pid >= 0)
+        sound = spawnTool(*tool, soundArguments, publishSound, soundFiles);
     setStopSignalsBlocked(false);
     forwardStop();
-    if (child.pid < 0) {
-        g_child.store(0);
-        writeLine("Error: cannot start " + sanitize(*tool) + ": " +
-                  sanitize(std::strerror(child.error)));
+    if (child.pid < 0 || (split && sound.pid < 0)) {
+        const int error = child.pid < 0 ? child.error : sound.error;
+        if (child.pid >= 0)
+            endChild(child);
+        forgetChildren();
+        writeLine("Error: cannot start " + sanitize(*tool) + ": " + sanitize(std::strerror(error)));
         return protocol::ExitNoTool;
     }
 
-    // The description comes before any of the tool's text: nothing is read from its pipes
+    // The description comes before any of the tools' text: nothing is read from their pipes
     // until it is written.
     const InputInfo info = describeInput(job.input);
     std::optional<Failure> refusal;
@@ -369,55 +566,91 @@ int runConversion(const Job &job, const OutputClaim &output) {
     else if (info.readable && job.mode == Mode::Audio && !info.hasAudio)
         refusal = Failure::NoSound;
     if (refusal || !info.readable) {
-        // What the tool may have begun is no output of this input: the claimed file goes
+        // What the tools may have begun is no output of this input: the claimed file goes
         // with the failure, even when a stop request came meanwhile.
         endChild(child);
+        if (split)
+            endChild(sound, 1);
         writeLine(refusal ? failureLine(*refusal)
                           : "Error: cannot read the input '" + sanitize(job.input) +
                                 "': " + sanitize(info.reason));
         return protocol::ExitFailed;
     }
     writeText(info.text);
-    if (std::vector<std::string> fitting = toolArguments(job, info.source); fitting != arguments) {
+    // A video without sound is only its picture.
+    const bool withSound = split && info.hasAudio;
+    if (split && !withSound)
+        endChild(sound, 1);
+    Child &restarted = split ? sound : child;
+    std::vector<std::string> &current = split ? soundArguments : arguments;
+    std::vector<std::string> fitting =
+        split ? toolArguments(job, info.source, 3, Part::Sound, kPartPath)
+              : toolArguments(job, info.source);
+    if ((!split || withSound) && fitting != current) {
         // Stop requests wait while one tool gives way to the other, and then reach the new
         // one; a tool that was already asked to stop is kept to finish its file.
         setStopSignalsBlocked(true);
         if (g_stopSignal == 0) {
-            endChild(child);
-            arguments = std::move(fitting);
-            child = spawnTool(*tool, arguments, publishChild);
+            endChild(restarted, split ? 1 : 0);
+            current = std::move(fitting);
+            restarted = spawnTool(*tool, current, split ? publishSound : publishChild,
+                                  split ? soundFiles : pictureFiles);
         }
         setStopSignalsBlocked(false);
-        if (child.pid < 0) {
-            g_child.store(0);
+        if (restarted.pid < 0) {
+            if (split)
+                endChild(child);
+            forgetChildren();
             writeLine("Error: cannot start " + sanitize(*tool) + ": " +
-                      sanitize(std::strerror(child.error)));
+                      sanitize(std::strerror(restarted.error)));
             return protocol::ExitNoTool;
         }
         forwardStop();
     }
 
-    // From here on this process only relays and checks: at a lower priority than the tool,
-    // so that on a busy machine its work fills the tool's pauses instead of taking a core
-    // from the conversion. The tool keeps the priority it started with (a restarted tool
-    // would inherit a lower one, hence only now).
-    ::setpriority(PRIO_PROCESS, 0, 10);
+    // This process keeps its priority while it relays: the join and the check that follow
+    // the tools lie on the conversion's path, and a lowered priority (which only a
+    // privileged process could raise again) would leave them waiting on a busy machine.
 
+    std::vector<Child> children = {child};
+    if (withSound)
+        children.push_back(sound);
     bool killedAfterStop = false;
     std::optional<Failure> failure;
     {
-        Relay relay(child, job.mode == Mode::Video, job.output);
+        Relay relay(children, job.mode == Mode::Video, std::strtod(job.frameRate.c_str(), nullptr),
+                    job.output);
         relay.run();
         killedAfterStop = relay.killed();
         failure = relay.failure();
     }
 
+    // The first tool that failed speaks for the file.
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    for (const Child &c : children) {
+        int st = 0;
+        while (::waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (status == 0)
+            status = st;
     }
-    g_child.store(0);
+    forgetChildren();
 
-    const bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
+    // The parts are joined into the output, also after a stop: up to where both got.
+    bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
+    if (split && (g_stopSignal != 0 || (!toolFailed && failure != Failure::DiskFull))) {
+        int st = join(*tool, parts, withSound, job.output, killedAfterStop, failure);
+        // Stopped before the sound tool wrote anything: the picture alone, rather than
+        // nothing.
+        if (st != 0 && st != -1 && withSound && g_stopSignal != 0 && !killedAfterStop)
+            st = join(*tool, parts, false, job.output, killedAfterStop, failure);
+        if (st == -1)
+            return protocol::ExitNoTool;
+        if (!toolFailed)
+            status = st;
+        toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
+    }
+
     // A partial file cut off by a full disk is no result, even after a stop request.
     if (failure == Failure::DiskFull ||
         (toolFailed && g_stopSignal == 0 && diskIsFull(job.output))) {

@@ -277,6 +277,8 @@ InputInfo describeInput(const std::string &path) {
     }
     int audioStreams = 0;
     bool defaultAudio = false;
+    const AVStream *audio = nullptr;
+    const AVStream *video = nullptr;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVStream *st = ic->streams[i];
         const AVCodecParameters *par = st->codecpar;
@@ -291,12 +293,24 @@ InputInfo describeInput(const std::string &path) {
                 info.source.audioTrack = audioTrack;
                 info.source.audioChannels = par->ch_layout.nb_channels;
                 defaultAudio = isDefault;
+                audio = st;
             }
             info.hasAudio = true;
         }
         if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
-            (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0)
+            (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
+            if (!info.hasVideo)
+                video = st;
             info.hasVideo = true;
+        }
+    }
+    if (audio != nullptr && video != nullptr && audio->start_time != AV_NOPTS_VALUE &&
+        video->start_time != AV_NOPTS_VALUE) {
+        const auto us = [](const AVStream *st) {
+            return static_cast<long double>(st->start_time) * st->time_base.num * 1000000 /
+                   st->time_base.den;
+        };
+        info.source.audioOffsetUs = std::llround(us(audio) - us(video));
     }
     if (!info.hasAudio && !info.hasVideo) {
         info.reason = "no audio or video stream found";

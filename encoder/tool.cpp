@@ -67,8 +67,13 @@ std::optional<std::string> findRealTool(const char *searchPath, const std::strin
 }
 
 Child spawnTool(const std::string &program, const std::vector<std::string> &args,
-                void (*onStarted)(pid_t)) {
+                void (*onStarted)(pid_t), const std::vector<int> &files) {
     Child child;
+    constexpr std::size_t kMaxFiles = 4;
+    if (files.size() > kMaxFiles) {
+        child.error = EINVAL;
+        return child;
+    }
     // Everything the child needs is made before fork: it may only make async-signal-safe
     // calls afterwards.
     std::vector<std::string> owned;
@@ -117,14 +122,23 @@ Child spawnTool(const std::string &program, const std::vector<std::string> &args
         const int nul = ::fcntl(devnull, F_DUPFD_CLOEXEC, 10);
         const int o = ::fcntl(out[1], F_DUPFD_CLOEXEC, 10);
         const int p = ::fcntl(prog[1], F_DUPFD_CLOEXEC, 10);
-        if (nul < 0 || o < 0 || p < 0 || ::dup2(nul, 0) < 0 || ::dup2(o, 1) < 0 ||
-            ::dup2(o, 2) < 0 || ::dup2(p, 3) < 0) {
+        int moved[kMaxFiles] = {};
+        bool ok = nul >= 0 && o >= 0 && p >= 0;
+        for (std::size_t i = 0; ok && i < files.size(); ++i) {
+            moved[i] = ::fcntl(files[i], F_DUPFD_CLOEXEC, 10);
+            ok = moved[i] >= 0;
+        }
+        ok = ok && ::dup2(nul, 0) >= 0 && ::dup2(o, 1) >= 0 && ::dup2(o, 2) >= 0 &&
+             ::dup2(p, 3) >= 0;
+        for (std::size_t i = 0; ok && i < files.size(); ++i)
+            ok = ::dup2(moved[i], static_cast<int>(4 + i)) >= 0;
+        if (!ok) {
             const int e = errno;
             (void)!::write(status[1], &e, sizeof e);
             ::_exit(127);
         }
         // Descriptors inherited from whoever started the encoder stay out of the tool.
-        ::close_range(4U, ~0U, CLOSE_RANGE_CLOEXEC);
+        ::close_range(static_cast<unsigned>(4 + files.size()), ~0U, CLOSE_RANGE_CLOEXEC);
         ::execv(program.c_str(), argv.data());
         const int e = errno;
         (void)!::write(status[1], &e, sizeof e);

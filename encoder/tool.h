@@ -27,8 +27,9 @@ struct Child {
 // SIGKILL. Signals are blocked while forking so that a stop request is never handled in
 // the child's copy of this process; the tool starts with no signal blocked. `onStarted` is
 // called in the parent with signals still blocked, to publish the pid before any handler
-// can run.
+// can run. `files` become the tool's descriptors 4, 5, ... (so that it can open them again
+// as /proc/self/fd/4 ...); they stay open in this process.
 Child spawnTool(const std::string &program, const std::vector<std::string> &args,
-                void (*onStarted)(pid_t) = nullptr);
+                void (*onStarted)(pid_t) = nullptr, const std::vector<int> &files = {});
 
 } // namespace tovenc

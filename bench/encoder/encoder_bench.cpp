@@ -9,7 +9,8 @@
 //    and the bytes needed for the careful command's PSNR on a detailed moving clip.
 // Runs alternate between the sides so that a busy machine hurts them alike, and the median
 // of each round's ratio is compared with the target. Exits 1 when a target is missed.
-// Usage: encoder_bench [conversion rounds (9)] [probe rounds (20)]
+// Usage: encoder_bench [conversion rounds (9)] [probe rounds (20)] [240 s rounds (3)]
+//                      [file figures (1) or not (0)]
 
 #include "encoder/arguments.h"
 #include "encoder/media.h"
@@ -205,8 +206,30 @@ long fileSize(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
 }
 
+// A 640x480 MPEG-1/MP2 clip of the test pattern and a tone.
+bool makeClip(const std::string &tool, const std::string &path, int seconds) {
+    const std::string d = std::to_string(seconds);
+    int status = 0;
+    timed(tool, {"-hide_banner", "-loglevel",
+                 "error",        "-y",
+                 "-f",           "lavfi",
+                 "-i",           "testsrc=size=640x480:rate=25:duration=" + d,
+                 "-f",           "lavfi",
+                 "-i",           "sine=frequency=440:sample_rate=48000:duration=" + d,
+                 "-ac",          "2",
+                 "-shortest",    "-c:v",
+                 "mpeg1video",   "-b:v",
+                 "2000k",        "-c:a",
+                 "mp2",          "-ar",
+                 "44100",        "-b:a",
+                 "128k",         "-f",
+                 "mpeg",         path},
+          &status);
+    return status == 0;
+}
+
 void row(const char *name, const Timing &t) {
-    std::printf("%-30s %9.4f %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
+    std::printf("%-36s %9.4f %9.4f %9.4f %9.4f %4zu\n", name, t.median(), t.min(), t.max(),
                 ::median(t.cpu), t.seconds.size());
 }
 
@@ -215,6 +238,8 @@ void row(const char *name, const Timing &t) {
 int main(int argc, char **argv) {
     const int conversionRounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     const int probeRounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const int longRounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const bool filesToo = argc <= 4 || std::atoi(argv[4]) != 0;
     const std::string encoder = TOVALINE_ENCODER_PATH;
     const auto tool = tovenc::findRealTool(std::getenv("PATH"), encoder);
     if (!tool) {
@@ -226,37 +251,138 @@ int main(int argc, char **argv) {
     if (dir == nullptr)
         return 1;
     const std::string clip = std::string(dir) + "/clip.mpg";
-    int status = 0;
-    timed(*tool, {"-hide_banner", "-loglevel",
-                  "error",        "-y",
-                  "-f",           "lavfi",
-                  "-i",           "testsrc=size=640x480:rate=25:duration=30",
-                  "-f",           "lavfi",
-                  "-i",           "sine=frequency=440:sample_rate=48000:duration=30",
-                  "-ac",          "2",
-                  "-shortest",    "-c:v",
-                  "mpeg1video",   "-b:v",
-                  "2000k",        "-c:a",
-                  "mp2",          "-ar",
-                  "44100",        "-b:a",
-                  "128k",         "-f",
-                  "mpeg",         clip},
-          &status);
-    if (status != 0) {
-        std::fprintf(stderr, "could not make the clip\n");
-        return 1;
+    const std::string longClip = std::string(dir) + "/clip240.mpg";
+    for (const auto &[path, seconds] : {std::pair{clip, 30}, std::pair{longClip, 240}}) {
+        if (!makeClip(*tool, path, seconds)) {
+            std::fprintf(stderr, "could not make the clips\n");
+            return 1;
+        }
     }
 
-    const auto list = [&clip](const std::string &out) {
-        return std::vector<std::string>{"-i", clip,  "-acodec", "aac",     "-ab",   "192", "-ac",
-                                        "2",  "-ar", "44100",   "-vcodec", "mpeg4", "-b",  "1500",
-                                        "-r", "25",  "-s",      "320*240", "-y",    out};
+    // The application's lists: the default preset, the biggest video preset, and the two
+    // audio presets; each against the real tool run once with the whole conversion in one
+    // process, as the encoder would run it with a single tool.
+    const std::vector<std::string> defaultList = {
+        "-i",    clip,      "-acodec", "aac", "-ab",  "192", "-ac", "2",  "-ar",
+        "44100", "-vcodec", "mpeg4",   "-b",  "1500", "-r",  "25",  "-s", "320*240"};
+    const auto withInput = [](std::vector<std::string> list, const std::string &in) {
+        list[1] = in;
+        return list;
     };
-    const std::vector<std::string> viaEncoder = list(std::string(dir) + "/encoder.mp4");
-    const auto parsed = tovenc::parseArguments(list(std::string(dir) + "/direct.mp4"));
-    const std::vector<std::string> direct =
-        tovenc::toolArguments(std::get<tovenc::Job>(parsed), tovenc::describeInput(clip).source);
+    const std::vector<std::string> highestList = {
+        "-i",    clip,      "-acodec", "aac", "-ab",  "320", "-ac", "5.1", "-ar",
+        "48000", "-vcodec", "mpeg4",   "-b",  "2500", "-r",  "30",  "-s",  "640*480"};
+    const std::vector<std::string> mp3List = {"-i",  clip,  "-acodec", "mp3", "-ab",
+                                              "192", "-ac", "2",       "-ar", "44100"};
+    const std::vector<std::string> aacList = {"-i",  clip,  "-acodec", "aac", "-ab",
+                                              "192", "-ac", "2",       "-ar", "44100"};
+    struct Case {
+        const char *name;
+        std::vector<std::string> list; // without "-y OUT"
+        const char *suffix;
+        int rounds;
+        double target;
+        Timing encoder;
+        Timing once;
+        double ratio = 0;
+        std::vector<double> balance; // cpu seconds of the picture, the sound, the join
+    };
+    std::vector<Case> cases = {
+        {"30 s, default preset", defaultList, ".mp4", conversionRounds, 0.65, {}, {}, 0, {}},
+        {"30 s, Highest", highestList, ".mp4", conversionRounds, 0.65, {}, {}, 0, {}},
+        {"240 s, default preset",
+         withInput(defaultList, longClip),
+         ".mp4",
+         longRounds,
+         0.65,
+         {},
+         {},
+         0,
+         {}},
+        {"240 s, Highest",
+         withInput(highestList, longClip),
+         ".mp4",
+         longRounds,
+         0.65,
+         {},
+         {},
+         0,
+         {}},
+        {"30 s, MP3", mp3List, ".mp3", conversionRounds, 1.02, {}, {}, 0, {}},
+        {"30 s, AAC", aacList, ".aac", conversionRounds, 1.02, {}, {}, 0, {}},
+    };
+    const tovenc::Source source = tovenc::describeInput(clip).source;
+
+    std::printf("encoder: %s\nffmpeg:  %s\nclips:   30 s and 240 s 640x480 MPEG-1/MP2\n\n",
+                encoder.c_str(), tool->c_str());
+    std::printf("%-36s %9s %9s %9s %9s %4s\n", "wall time [s]", "median", "min", "max", "cpu med",
+                "runs");
+    const auto pairedRatio = [](const Timing &a, const Timing &b) {
+        std::vector<double> r;
+        r.reserve(a.seconds.size());
+        for (std::size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i)
+            r.push_back(a.seconds[i] / b.seconds[i]);
+        return ::median(r);
+    };
+    for (Case &c : cases) {
+        const std::string out = std::string(dir) + "/encoder" + c.suffix;
+        const std::string direct = std::string(dir) + "/direct" + c.suffix;
+        std::vector<std::string> viaEncoder = c.list;
+        viaEncoder.insert(viaEncoder.end(), {"-y", out});
+        std::vector<std::string> list = c.list;
+        list.insert(list.end(), {"-y", direct});
+        const std::vector<std::string> once =
+            tovenc::toolArguments(std::get<tovenc::Job>(tovenc::parseArguments(list)), source);
+        // One unmeasured run of each, so that both find the files in the page cache.
+        unlink(out.c_str());
+        timed(encoder, viaEncoder, nullptr);
+        timed(*tool, once, nullptr);
+        for (int i = 0; i < c.rounds; ++i) {
+            // Alternating which goes first, so that a busy machine hurts both alike.
+            for (int k = 0; k < 2; ++k) {
+                const bool ours = (i + k) % 2 == 0;
+                int st = 0;
+                double cpu = 0;
+                Timing &t = ours ? c.encoder : c.once;
+                // The encoder takes over no file that holds something.
+                unlink(out.c_str());
+                t.seconds.push_back(ours ? timed(encoder, viaEncoder, &st, &cpu)
+                                         : timed(*tool, once, &st, &cpu));
+                t.cpu.push_back(cpu);
+                if (st != 0)
+                    std::fprintf(stderr, "%s (%s) failed: %d\n", c.name,
+                                 ours ? "encoder" : "ffmpeg", st);
+            }
+        }
+        c.ratio = pairedRatio(c.encoder, c.once);
+        // How the work splits between the tools the encoder runs for a video: the picture,
+        // the sound and the join, each run once on its own.
+        if (std::string(c.suffix) == ".mp4") {
+            const tovenc::Job job = std::get<tovenc::Job>(tovenc::parseArguments(list));
+            const std::string picture = std::string(dir) + "/picture.mp4";
+            const std::string sound = std::string(dir) + "/sound.mp4";
+            double cpuPicture = 0;
+            double cpuSound = 0;
+            double cpuJoin = 0;
+            timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Picture, picture),
+                  nullptr, &cpuPicture);
+            timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Sound, sound), nullptr,
+                  &cpuSound);
+            timed(*tool, tovenc::joinArguments(picture, sound, false, direct), nullptr, &cpuJoin);
+            c.balance = {cpuPicture, cpuSound, cpuJoin};
+            unlink(picture.c_str());
+            unlink(sound.c_str());
+        }
+        row((std::string(c.name) + ", encoder").c_str(), c.encoder);
+        row((std::string(c.name) + ", ffmpeg once").c_str(), c.once);
+        std::fflush(stdout);
+        unlink(out.c_str());
+        unlink(direct.c_str());
+    }
+
     // The list taken literally, as the encoder translated it before it cared for the file.
+    std::vector<std::string> viaEncoder = defaultList;
+    viaEncoder.insert(viaEncoder.end(), {"-y", std::string(dir) + "/encoder.mp4"});
     const std::vector<std::string> plain = {"-hide_banner",
                                             "-nostdin",
                                             "-loglevel",
@@ -291,29 +417,17 @@ int main(int argc, char **argv) {
                                             "-movflags",
                                             "+faststart",
                                             std::string(dir) + "/plain.mp4"};
-
-    std::printf("encoder: %s\nffmpeg:  %s\nclip:    30 s 640x480 MPEG-1/MP2, default list\n\n",
-                encoder.c_str(), tool->c_str());
-
-    // One unmeasured run of each, so that all find the files in the page cache.
-    timed(encoder, viaEncoder, nullptr);
-    timed(*tool, direct, nullptr);
-    timed(*tool, plain, nullptr);
     Timing conv;
-    Timing convDirect;
     Timing convPlain;
     for (int i = 0; i < conversionRounds; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            const int side = (i + k) % 3;
-            int st = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool ours = (i + k) % 2 == 0;
             double cpu = 0;
-            Timing &t = side == 0 ? conv : side == 1 ? convDirect : convPlain;
-            t.seconds.push_back(side == 0   ? timed(encoder, viaEncoder, &st, &cpu)
-                                : side == 1 ? timed(*tool, direct, &st, &cpu)
-                                            : timed(*tool, plain, &st, &cpu));
+            Timing &t = ours ? conv : convPlain;
+            unlink((std::string(dir) + "/encoder.mp4").c_str());
+            t.seconds.push_back(ours ? timed(encoder, viaEncoder, nullptr, &cpu)
+                                     : timed(*tool, plain, nullptr, &cpu));
             t.cpu.push_back(cpu);
-            if (st != 0)
-                std::fprintf(stderr, "conversion (side %d) failed: %d\n", side, st);
         }
     }
 
@@ -327,23 +441,10 @@ int main(int argc, char **argv) {
         probeDirect.cpu.push_back(cpu);
     }
 
-    std::printf("%-30s %9s %9s %9s %9s %4s\n", "wall time [s]", "median", "min", "max", "cpu med",
-                "runs");
-    row("conversion, encoder", conv);
-    row("conversion, ffmpeg directly", convDirect);
-    row("conversion, plain command", convPlain);
+    row("30 s, default preset, encoder", conv);
+    row("30 s, default, plain command", convPlain);
     row("probe, encoder -i", probe);
     row("probe, ffmpeg -i", probeDirect);
-    // Each round's two runs saw about the same machine: their ratio is steadier than the
-    // ratio of the medians when other work comes and goes.
-    const auto pairedRatio = [](const Timing &a, const Timing &b) {
-        std::vector<double> r;
-        r.reserve(a.seconds.size());
-        for (std::size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); ++i)
-            r.push_back(a.seconds[i] / b.seconds[i]);
-        return ::median(r);
-    };
-    const double convRatio = pairedRatio(conv, convDirect);
     const double probeRatio = pairedRatio(probe, probeDirect);
     const double plainRatio = pairedRatio(conv, convPlain);
 
@@ -354,16 +455,18 @@ int main(int argc, char **argv) {
     const std::string mandelbrot =
         "mandelbrot=s=960x720:rate=25:end_scale=0.05,crop=640:480:x='160+150*sin(t)':"
         "y='120+100*cos(0.7*t)'";
-    output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i \"" + mandelbrot +
-           "\" -t 10 -c:v mpeg2video -q:v 2 -f mpeg " + detail);
-    output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
-           "color=c=gray:s=640x480:r=25:d=3 -i " +
-           detail +
-           " -filter_complex \"[0:v]format=yuv420p,split[a][c];[1:v]trim=0:3,setpts=PTS-"
-           "STARTPTS,format=yuv420p[b];[1:v]trim=3:6,setpts=PTS-STARTPTS,format=yuv420p[d];"
-           "[a][b][c][d]concat=n=4:v=1:a=0\" -c:v mpeg2video -q:v 2 -f mpeg " +
-           still);
-    if (fileSize(detail) == 0 || fileSize(still) == 0) {
+    if (filesToo) {
+        output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i \"" + mandelbrot +
+               "\" -t 10 -c:v mpeg2video -q:v 2 -f mpeg " + detail);
+        output("ffmpeg -hide_banner -nostdin -loglevel error -y -f lavfi -i "
+               "color=c=gray:s=640x480:r=25:d=3 -i " +
+               detail +
+               " -filter_complex \"[0:v]format=yuv420p,split[a][c];[1:v]trim=0:3,setpts=PTS-"
+               "STARTPTS,format=yuv420p[b];[1:v]trim=3:6,setpts=PTS-STARTPTS,format=yuv420p[d];"
+               "[a][b][c][d]concat=n=4:v=1:a=0\" -c:v mpeg2video -q:v 2 -f mpeg " +
+               still);
+    }
+    if (filesToo && (fileSize(detail) == 0 || fileSize(still) == 0)) {
         std::fprintf(stderr, "could not make the clips for the file figures\n");
         return 1;
     }
@@ -374,10 +477,14 @@ int main(int argc, char **argv) {
         double carefulPsnr = 0;
         double bytesRatio = 0;
     };
-    std::vector<Figures> figures = {{512}, {1500}};
+    // Left out on request (quick runs of the time figures): then they count as met.
+    std::vector<Figures> figures;
+    if (filesToo)
+        figures = {{512}, {1500}};
     for (Figures &f : figures) {
         const std::string ours = d + "/ours.mp4";
         const std::string careful = d + "/careful.mp4";
+        unlink(ours.c_str());
         timed(encoder, videoList(still, f.kbps, 320, 240, ours), nullptr);
         timed(*tool, carefulCommand(still, f.kbps, "25", 320, 240, careful), nullptr);
         f.peak = peakRatio(ours, f.kbps);
@@ -391,6 +498,7 @@ int main(int argc, char **argv) {
         std::vector<std::pair<double, double>> curve;
         for (const double scale : {0.8, 1.0, 1.25}) {
             const long kbps = std::lround(static_cast<double>(f.kbps) * scale);
+            unlink(ours.c_str());
             timed(encoder, videoList(detail, kbps, 320, 240, ours), nullptr);
             curve.emplace_back(psnr(ours, detail), std::log(static_cast<double>(fileSize(ours))));
         }
@@ -414,28 +522,41 @@ int main(int argc, char **argv) {
         std::printf("%-52s %9.3f %9.3f\n", name, f.bytesRatio, 1.0);
     }
 
-    bool met = convRatio <= 1.02 && probeRatio <= 0.6 && plainRatio <= 1.3;
+    bool met = probeRatio <= 0.6 && plainRatio <= 1.3;
     double worstPeak = 0;
     double worstBytes = 0;
     for (const Figures &f : figures) {
         worstPeak = std::max(worstPeak, f.peak);
         worstBytes = std::max(worstBytes, f.bytesRatio);
     }
-    met = met && worstPeak <= 1.5 && worstBytes > 0 && worstBytes <= 1.10;
+    if (filesToo)
+        met = met && worstPeak <= 1.5 && worstBytes > 0 && worstBytes <= 1.10;
     std::printf("busiest second %.3f (target <= 1.500, %s), bytes for equal PSNR %.3f (target "
                 "<= 1.100, %s)\n",
                 worstPeak, worstPeak <= 1.5 ? "met" : "MISSED", worstBytes,
                 worstBytes > 0 && worstBytes <= 1.1 ? "met" : "MISSED");
-    std::printf("median of paired ratios: conversion %.3f (target <= 1.020, %s), against the "
-                "plain command %.3f (target <= 1.300, %s), probe %.3f (target <= 0.600, %s)\n",
-                convRatio, convRatio <= 1.02 ? "met" : "MISSED", plainRatio,
-                plainRatio <= 1.3 ? "met" : "MISSED", probeRatio,
+    std::printf("against the plain command %.3f (target <= 1.300, %s), probe %.3f (target <= "
+                "0.600, %s)\n",
+                plainRatio, plainRatio <= 1.3 ? "met" : "MISSED", probeRatio,
                 probeRatio <= 0.6 ? "met" : "MISSED");
+    for (const Case &c : cases) {
+        if (c.balance.size() == 3)
+            std::printf("%s: cpu of the picture %.2f s, the sound %.2f s, the join %.2f s; one "
+                        "tool for all %.2f s\n",
+                        c.name, c.balance[0], c.balance[1], c.balance[2], ::median(c.once.cpu));
+    }
+    std::printf("median of paired ratios, encoder / ffmpeg once:");
+    for (const Case &c : cases) {
+        const bool ok = c.ratio > 0 && c.ratio <= c.target;
+        met = met && ok;
+        std::printf(" %s %.3f (<= %.2f, %s);", c.name, c.ratio, c.target, ok ? "met" : "MISSED");
+    }
+    std::printf("\n");
 
     for (const char *name :
          {"/still-and-moving.mpg", "/detail.mpg", "/ours.mp4", "/careful.mp4", "/plain.mp4"})
         unlink((d + name).c_str());
-    for (const char *name : {"/clip.mpg", "/encoder.mp4", "/direct.mp4"})
+    for (const char *name : {"/clip.mpg", "/clip240.mpg", "/encoder.mp4"})
         unlink((std::string(dir) + name).c_str());
     rmdir(dir);
     // A missed target fails, so that bench/run.sh says plainly whether the figures hold.

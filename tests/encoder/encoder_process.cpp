@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -163,6 +164,21 @@ double playableSeconds(const QString &path) {
 QString workPath(const QString &name) {
     static QTemporaryDir dir;
     return dir.filePath(name);
+}
+
+QStringList hiddenLeftovers() {
+    return QDir(workPath(""))
+        .entryList(QDir::Files | QDir::Hidden | QDir::System)
+        .filter(QRegularExpression("^\\."));
+}
+
+StreamSeconds streamSeconds(const QString &path) {
+    const QJsonObject probed = testmedia::probe(path);
+    const auto seconds = [&probed](const char *kind) {
+        const QJsonObject s = testmedia::stream(probed, kind);
+        return s.isEmpty() ? -1.0 : s.value("duration").toString().toDouble();
+    };
+    return {seconds("video"), seconds("audio")};
 }
 
 // The test pattern with a little noise: plain, it is so easy to code that the encoder

@@ -67,6 +67,17 @@ double playableSeconds(const QString &path);
 // A folder for the media of this test process, removed at its end.
 QString workPath(const QString &name);
 
+// Hidden files left in the folder of workPath(): a conversion's part files, if any stayed.
+QStringList hiddenLeftovers();
+
+// Seconds of the first video and the first audio stream of a file, as ffprobe reads them;
+// -1 for a stream that is missing.
+struct StreamSeconds {
+    double video = -1;
+    double audio = -1;
+};
+StreamSeconds streamSeconds(const QString &path);
+
 // Shared inputs, made on first use: an MPEG-1 program stream with MP2 sound and an MPEG-2
 // one with 5.1 AC-3 sound (as testmedia's, 2 s at 320x240, with a slightly noisy
 // picture); a 20 s 640x480 MPEG-1 clip for stopping a conversion.

@@ -159,6 +159,73 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     }
 }
 
+// Picture and sound are made apart and joined: the joined file holds both for the whole
+// clip, still in sync, and nothing of the parts is left beside it.
+TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
+    const QString in = flashAndBeep("25");
+    ASSERT_FALSE(in.isEmpty());
+    for (const VideoPreset &p : {kCommend, kHighest}) {
+        SCOPED_TRACE(p.name);
+        const QString out = workPath(QString("whole-%1.mp4").arg(p.name));
+        const Conversion run = convert(presetArgs(p, in, out));
+        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+        // The bar reaches the end: 2 s of frames at the preset's rate.
+        ASSERT_TRUE(run.lastFrame.has_value());
+        EXPECT_GE(*run.lastFrame, 2 * QString(p.fps).toDouble() - 1);
+
+        const StreamSeconds s = streamSeconds(out);
+        EXPECT_NEAR(s.video, 2.0, 1.0 / QString(p.fps).toDouble() + 0.001);
+        // An AAC frame is 1024 samples.
+        EXPECT_NEAR(s.audio, 2.0, 0.05);
+        const Onsets source = onsets(in);
+        const Onsets output = onsets(out);
+        ASSERT_EQ(output.flashes.size(), 2U);
+        ASSERT_EQ(output.beeps.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(output.beeps[i] - output.flashes[i], source.beeps[i] - source.flashes[i],
+                        0.5 / QString(p.fps).toDouble() + 0.001);
+            EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / QString(p.fps).toDouble());
+        }
+    }
+}
+
+// Sound that starts later or earlier than the picture in the source (as in broadcast and DVD
+// files) keeps its place against the picture when the two are made apart and joined.
+TEST(EncoderJoin, SoundThatStartsLaterOrEarlierKeepsItsPlace) {
+    for (const bool soundLater : {true, false}) {
+        SCOPED_TRACE(soundLater ? "sound later" : "picture later");
+        const QStringList picture = {
+            "-f", "lavfi", "-i",
+            "color=c=black:s=160x120:r=25:d=2,drawbox=w=iw:h=ih:color=white:t=fill:"
+            "enable='between(t,0.5,0.7)+between(t,1.3,1.5)'"};
+        const QStringList sound = {
+            "-f", "lavfi", "-i",
+            "aevalsrc='0.5*sin(2*PI*1000*t)*(between(t,0.5,0.6)+between(t,1.3,1.4))':s=48000:d=2"};
+        const QStringList later = {"-itsoffset", "0.3"};
+        const QString shifted = soundLater ? "sound" : "picture";
+        const QString in = made(workPath("offset-" + shifted + ".ts"),
+                                (soundLater ? picture + later + sound : later + picture + sound) +
+                                    QStringList{"-map", "0:v", "-map", "1:a", "-c:v", "mpeg2video",
+                                                "-q:v", "2", "-c:a", "mp2", "-f", "mpegts"});
+        ASSERT_FALSE(in.isEmpty());
+        const QString out = workPath("offset-" + shifted + ".mp4");
+        const Conversion run = convert(presetArgs(kCommend, in, out));
+        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+        const Onsets source = onsets(in);
+        const Onsets output = onsets(out);
+        ASSERT_EQ(source.flashes.size(), 2U);
+        ASSERT_EQ(source.beeps.size(), 2U);
+        ASSERT_EQ(output.flashes.size(), 2U);
+        ASSERT_EQ(output.beeps.size(), 2U);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_NEAR(output.beeps[i] - output.flashes[i], source.beeps[i] - source.flashes[i],
+                        0.5 / 25 + 0.001)
+                << "event " << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SourceRatesAndPresets, LipSyncTest,
                          ::testing::Combine(::testing::Values("29.97", "25"),
                                             ::testing::ValuesIn(kVideoPresets)),

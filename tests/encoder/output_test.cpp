@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -129,6 +130,39 @@ TEST(EncoderOutput, AFailedConversionLeavesNoOutput) {
         EXPECT_FALSE(QFile::exists(out));
         // A line without end is cut, not passed on.
         EXPECT_LT(r.raw.size(), 64 * 1024);
+    }
+}
+
+// The sound is made by a tool of its own: when only that one fails, the file fails with its
+// reason, and neither the output nor a part file stays.
+TEST(EncoderOutput, AFailedSoundSideFailsTheFileAndLeavesNothing) {
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    const struct {
+        const char *name;
+        const char *fail;
+        int status;
+        QByteArray reason;
+    } cases[] = {
+        {"exits", "exit 1", 1, "exit status 1"},
+        {"fills the disk", "echo 'Error writing trailer: No space left on device' >&2; exit 1",
+         protocol::ExitDiskFull, "the disk is full"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = workPath(QString("sound side %1.mp4").arg(c.name));
+        // Only the run that maps sound without picture fails; the others are the real tool.
+        const QString script = QString("case \" $* \" in *' -vn '*) printf junk > \"$out\"; %1;; "
+                                       "esac; exec '%2' \"$@\"")
+                                   .arg(c.fail, real);
+        const Conversion r =
+            convert(videoArgs(mpeg1Clip(), "128", "2", "44100", "800", "25", "320*240", out), {},
+                    fakeTool(QString("sound-%1").arg(&c - cases), script));
+        EXPECT_TRUE(r.finished);
+        EXPECT_EQ(r.exitCode, c.status) << r.raw.right(2000).constData();
+        EXPECT_TRUE(lastLine(r.raw).contains(c.reason)) << lastLine(r.raw).constData();
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
     }
 }
 

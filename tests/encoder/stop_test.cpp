@@ -63,6 +63,30 @@ TEST(EncoderStop, RepeatedStopRequestsStillLeaveAPlayablePartial) {
     EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
 }
 
+// Stopped while picture and sound are made apart: one file with both, each up to about
+// where the other got, and no part file left.
+TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
+    const QString out = workPath("stopped joined.mp4");
+    bool sent = false;
+    const Conversion run = convert(stopArgs(out), [&sent](QProcess &p, const Conversion &r) {
+        if (!sent && r.lastFrame && *r.lastFrame > 25) {
+            p.terminate();
+            sent = true;
+        }
+    });
+    ASSERT_TRUE(sent) << run.raw.constData();
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).contains("kept")) << run.raw.constData();
+    const double seconds = playableSeconds(out);
+    EXPECT_GT(seconds, 0.0) << "the partial file must play";
+    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+    const StreamSeconds s = streamSeconds(out);
+    EXPECT_GT(s.video, 0.5);
+    EXPECT_GT(s.audio, 0.5);
+    EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+}
+
 TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
     const QString out = workPath("stuck.mp4");
     const QProcessEnvironment env = fakeTool(
@@ -154,9 +178,15 @@ TEST(EncoderStop, EndsWithTheApplication) {
             ASSERT_TRUE(parent.waitForReadyRead(10000));
             const qint64 encoder = parent.readAllStandardOutput().trimmed().toLongLong();
             ASSERT_GT(encoder, 0);
+            // Once the tool has written something: into the output, or into the part file
+            // it is handed as its descriptor 4 while picture and sound are made apart.
             qint64 tool = 0;
+            const auto written = [&out, &tool] {
+                return QFileInfo(out).size() > 0 ||
+                       QFileInfo(QString("/proc/%1/fd/4").arg(tool)).size() > 0;
+            };
             const QDeadlineTimer started(30000);
-            while ((tool == 0 || QFileInfo(out).size() == 0) && !started.hasExpired()) {
+            while ((tool == 0 || !written()) && !started.hasExpired()) {
                 QThread::msleep(10);
                 tool = childOf(encoder);
             }
