@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QProgressBar>
 #include <QSettings>
@@ -135,7 +136,8 @@ TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
     listFiles({{"a.mpg", ""}, {"b.mpg", "touch\nout frame=    5 q=2.0\\n\nhang\n"}, {"c.mpg", ""}});
     window->button_encode->click();
     ASSERT_TRUE(whileConverting(window->mediaFiles[1]));
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(output("b")); }));
+    // The name is reserved (empty) from the start: wait for what the encoder wrote.
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(output("b")).size() > 0; }));
 
     window->button_stop->click();
     // Stopping: nothing new may start, Encode stays off until the child has gone.
