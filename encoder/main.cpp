@@ -450,9 +450,18 @@ private:
         const std::string folder = slash == std::string::npos ? "" : output.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const std::string path = folder + "." + name + "." + kind +
-                                     (attempt > 0 ? "." + std::to_string(attempt) : "") +
-                                     ".tmp.mp4";
+            // Built by appending: GCC 12 at -O3 reports a false -Wrestrict for a literal put
+            // before a temporary string.
+            std::string path = folder;
+            path += '.';
+            path += name;
+            path += '.';
+            path += kind;
+            if (attempt > 0) {
+                path += '.';
+                path += std::to_string(attempt);
+            }
+            path += ".tmp.mp4";
             const int fd =
                 ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
