@@ -68,11 +68,18 @@ double frameRateValue(std::string_view text) {
 // asked rate from the frames' own times (the output option would drop frames late and put
 // the picture behind its sound), then fit the picture with its display aspect into the asked
 // size and fill the rest with black: players draw pixels square.
-std::string videoFilters(const Job &job) {
+// A part of the picture is cut from the frames the rate gives, before any work is spent on
+// their size; the second part's times start again at 0 (the join puts it after the first).
+std::string videoFilters(const Job &job, FrameRange frames) {
     const std::string w = std::to_string(job.width);
     const std::string h = std::to_string(job.height);
     const std::string wider = "gt(dar*" + h + "," + w + ")";
-    return "bwdif=mode=send_frame:parity=auto:deint=interlaced,fps=" + job.frameRate +
+    std::string cut;
+    if (frames.first > 0)
+        cut += ",trim=start_frame=" + std::to_string(frames.first) + ",setpts=PTS-STARTPTS";
+    if (frames.end > 0)
+        cut += ",trim=end_frame=" + std::to_string(frames.end - frames.first);
+    return "bwdif=mode=send_frame:parity=auto:deint=interlaced,fps=" + job.frameRate + cut +
            ",scale=w='if(" + wider + "," + w + ",min(" + w + ",max(2,2*round(" + h +
            "*dar/2))))':h='if(" + wider + ",min(" + h + ",max(2,2*round(" + w + "/dar/2)))," + h +
            ")',pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1";
@@ -333,7 +340,7 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
 }
 
 std::vector<std::string> toolArguments(const Job &job, const Source &source, int progressFd,
-                                       Part part, const std::string &target) {
+                                       Part part, const std::string &target, FrameRange frames) {
     // "file:" keeps names that look like options or URLs ("-x.mp4", "http:...") plain files.
     std::vector<std::string> a = {"-hide_banner",
                                   "-nostdin",
@@ -344,9 +351,12 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
                                   "pipe:" + std::to_string(progressFd),
                                   "-stats_period",
                                   "0.25",
-                                  "-y",
-                                  "-i",
-                                  "file:" + job.input};
+                                  "-y"};
+    // A half of the picture shares two cores with two other tools: a decoder's own threads
+    // would only wait for one another.
+    if (part == Part::Picture && (frames.first > 0 || frames.end > 0))
+        a.insert(a.end(), {"-threads", "1"});
+    a.insert(a.end(), {"-i", "file:" + job.input});
     // The audio stream chosen from the description; "?" keeps an input without sound
     // convertible to a video-only MP4.
     const std::string audioMap = "0:a:" + std::to_string(source.audioTrack) + "?";
@@ -364,14 +374,14 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
-    const auto video = [&job, &a] {
+    const auto video = [&job, &a, frames] {
         const double fps = frameRateValue(job.frameRate);
         const long bits = job.videoKbps * 1000;
         const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
         // Half a second of the asked rate keeps every second of the file within 1.5 times
         // that rate; never more than the level's own buffer.
         const long buffer = std::min(bits / 2, levelOf(level).vbvBits);
-        a.insert(a.end(), {"-vf", videoFilters(job), "-c:v", "mpeg4", "-b:v",
+        a.insert(a.end(), {"-vf", videoFilters(job, frames), "-c:v", "mpeg4", "-b:v",
                            std::to_string(job.videoKbps) + "k", "-maxrate",
                            std::to_string(job.videoKbps) + "k", "-bufsize", std::to_string(buffer),
                            "-level:v", std::to_string(level)});
@@ -384,7 +394,9 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     if (job.mode == Mode::Video && part == Part::Picture) {
         a.insert(a.end(), {"-map", "0:V:0"});
         video();
-        a.insert(a.end(), {"-f", "mp4"});
+        // The other tools have the other core: slices of one picture shared between threads
+        // cost more in waiting for each other than they gain.
+        a.insert(a.end(), {"-threads", "1", "-f", "mp4"});
     } else if (job.mode == Mode::Video && part == Part::Sound) {
         // The same track as a whole conversion takes; an input without sound fails here.
         a.insert(a.end(), {"-map", audioMap.substr(0, audioMap.size() - 1), "-vn"});
@@ -406,13 +418,34 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     return a;
 }
 
+long long pictureCut(const Job &job, const PictureSource &source) {
+    // Two tools and a longer join cost more than they save on a short clip.
+    constexpr long long kMinUs = 10'000'000;
+    // Codecs whose standard-definition pictures decode in a small part of the time their
+    // encoding takes.
+    constexpr std::array<std::string_view, 9> kCheap = {"mpeg1video", "mpeg2video", "mpeg4",
+                                                        "msmpeg4v1",  "msmpeg4v2",  "msmpeg4v3",
+                                                        "h263",       "flv1",       "wmv2"};
+    constexpr long kStandardArea = 720L * 576;
+    if (job.mode != Mode::Video || source.durationUs < kMinUs ||
+        std::find(kCheap.begin(), kCheap.end(), source.codec) == kCheap.end() ||
+        source.width <= 0 || source.height <= 0 || source.width * source.height > kStandardArea)
+        return 0;
+    const double frames =
+        static_cast<double>(source.durationUs) / 1e6 * frameRateValue(job.frameRate);
+    return static_cast<long long>(frames / 2);
+}
+
 std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
-                                       bool shortest, const std::string &output) {
+                                       bool shortest, const std::string &output, bool pictureList) {
     // Both parts carry the times of the one input they were made from: kept as they are,
-    // the sound stays where it was against the picture.
-    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel",
-                                  "error",        "-nostats", "-y",
-                                  "-copyts",      "-i",       "file:" + picture};
+    // the sound stays where it was against the picture. Picture parts in a list follow one
+    // another, each from where the one before ended.
+    std::vector<std::string> a = {"-hide_banner", "-nostdin", "-loglevel", "error",
+                                  "-nostats",     "-y",       "-copyts"};
+    if (pictureList)
+        a.insert(a.end(), {"-f", "concat", "-safe", "0"});
+    a.insert(a.end(), {"-i", "file:" + picture});
     if (!sound.empty())
         a.insert(a.end(), {"-i", "file:" + sound});
     a.insert(a.end(), {"-map", "0:v:0"});
@@ -424,6 +457,22 @@ std::vector<std::string> joinArguments(const std::string &picture, const std::st
         a.push_back("-shortest");
     a.insert(a.end(), {"-f", "mp4", "-movflags", "+faststart", "file:" + output});
     return a;
+}
+
+std::string concatList(const std::vector<std::string> &files) {
+    std::string list = "ffconcat version 1.0\n";
+    for (const std::string &file : files) {
+        // Quoted for the list's own syntax: ' becomes '\''.
+        list += "file 'file:";
+        for (const char c : file) {
+            if (c == '\'')
+                list += "'\\''";
+            else
+                list += c;
+        }
+        list += "'\n";
+    }
+    return list;
 }
 
 int simpleProfileLevel(long width, long height, double fps, long kbps) {

@@ -49,6 +49,23 @@ struct Source {
     long long audioOffsetUs = 0;
 };
 
+// What the input's picture costs to decode and how long it lasts: the first picture
+// stream's codec (its short name) and size, empty and 0 when not known, and the input's
+// duration in microseconds, 0 when not known.
+struct PictureSource {
+    std::string codec;
+    long width = 0;
+    long height = 0;
+    long long durationUs = 0;
+};
+
+// Which of the output's frames one tool makes, counted after the frame rate is set:
+// [first, end), where an end of 0 means to the last frame.
+struct FrameRange {
+    long long first = 0;
+    long long end = 0;
+};
+
 // What one run of the real tool makes of a video job: the whole file, or only its picture or
 // only its sound (each an MP4 file of its own, joined afterwards). Audio jobs are whole.
 enum class Part { Whole, Picture, Sound };
@@ -56,15 +73,27 @@ enum class Part { Whole, Picture, Sound };
 // The real tool's arguments (without the program name) for a conversion job. The progress
 // blocks go to file descriptor `progressFd` of the tool; the file goes to `target`, or to
 // the job's output when that is empty.
+// A picture part holds only the frames in `frames`.
 std::vector<std::string> toolArguments(const Job &job, const Source &source = {},
                                        int progressFd = 3, Part part = Part::Whole,
-                                       const std::string &target = {});
+                                       const std::string &target = {}, FrameRange frames = {});
+
+// Where a video job's picture is cut in two, so that two tools make it side by side: the
+// number of frames before the cut, or 0 when one tool should make it all. Two pay only
+// when the picture is long and cheap to decode, since the tool that makes the second half
+// decodes the first one as well to count its frames exactly.
+long long pictureCut(const Job &job, const PictureSource &source);
 
 // The real tool's arguments that join a picture part and a sound part (none when empty)
 // into `output` by copying their streams, index at the front; `shortest` ends the file
-// where the shorter part ends.
+// where the shorter part ends. With `pictureList`, `picture` names a list in the tool's
+// concat format of picture parts to be played one after the other (see concatList).
 std::vector<std::string> joinArguments(const std::string &picture, const std::string &sound,
-                                       bool shortest, const std::string &output);
+                                       bool shortest, const std::string &output,
+                                       bool pictureList = false);
+
+// The list the tool's concat format reads: the files in their order.
+std::string concatList(const std::vector<std::string> &files);
 
 // The MPEG-4 Simple Profile level (1, 2, 3, 4 for 4a, 5, 6) whose limits hold the frame
 // size, the frame rate and the video rate; 6 when none does.

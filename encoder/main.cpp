@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -42,13 +43,18 @@ static_assert(std::atomic<pid_t>::is_always_lock_free, "the pid is read in a sig
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
 
 volatile std::sig_atomic_t g_stopSignal = 0;
-// The tools at work: the whole conversion, or its picture and its sound side by side.
-std::atomic<pid_t> g_children[2] = {0, 0};
+// The tools at work: the whole conversion, or its picture and its sound side by side, the
+// picture perhaps in two halves (slots 0 and 2).
+constexpr int kSlots = 3;
+constexpr int kPictureSlot = 0;
+constexpr int kSoundSlot = 1;
+constexpr int kSecondPictureSlot = 2;
+std::atomic<pid_t> g_children[kSlots] = {0, 0, 0};
 // Per tool: whether it has shown that it runs its conversion (its first progress block), so
 // that it finishes its file on a stop request instead of dying of it before its own
 // handlers are in place; and whether the stop request was sent to it.
-std::atomic<bool> g_listening[2] = {false, false};
-std::atomic<bool> g_stopSent[2] = {false, false};
+std::atomic<bool> g_listening[kSlots] = {false, false, false};
+std::atomic<bool> g_stopSent[kSlots] = {false, false, false};
 bool g_outputGone = false;
 
 constexpr std::initializer_list<int> kStopSignals = {SIGTERM, SIGINT, SIGHUP};
@@ -69,7 +75,7 @@ void forwardStop() {
     const int sig = g_stopSignal;
     if (sig == 0)
         return;
-    for (int slot = 0; slot < 2; ++slot) {
+    for (int slot = 0; slot < kSlots; ++slot) {
         const pid_t child = g_children[slot].load();
         if (child <= 0 || !g_listening[slot].load() || g_stopSent[slot].exchange(true))
             continue;
@@ -117,19 +123,26 @@ void stopWithParent() {
         ::raise(SIGTERM);
 }
 
+void publish(int slot, pid_t pid) {
+    g_listening[slot].store(false);
+    g_children[slot].store(pid);
+}
+
 void publishChild(pid_t pid) {
-    g_listening[0].store(false);
-    g_children[0].store(pid);
+    publish(kPictureSlot, pid);
 }
 
 void publishSound(pid_t pid) {
-    g_listening[1].store(false);
-    g_children[1].store(pid);
+    publish(kSoundSlot, pid);
+}
+
+void publishSecondPicture(pid_t pid) {
+    publish(kSecondPictureSlot, pid);
 }
 
 void forgetChildren() {
-    g_children[0].store(0);
-    g_children[1].store(0);
+    for (std::atomic<pid_t> &child : g_children)
+        child.store(0);
 }
 
 // With a standard descriptor closed, a pipe made later could take its number and the
@@ -217,16 +230,26 @@ void endChild(Child &child, int slot = 0) {
 // Passes the tools' text on and turns their progress blocks into progress lines until all
 // of their pipes are closed. Tools that have not finished their files kStopGrace after a
 // stop request are killed. With a picture and a sound side, each line tells how far the
-// slower of the two has got.
+// slower of the two has got; a picture made in two halves has got as far as both together.
 class Relay {
 public:
-    // `children`: the whole conversion, or the picture and then the sound; `fps` turns the
-    // sound's time into frames.
-    Relay(const std::vector<Child> &children, bool video, double fps, std::string outputPath)
+    // `children`: the whole conversion, or the picture's tools and the sound's. `sound`
+    // gives the position of the sound's tool among them (none when negative); `fps` turns
+    // the sound's time into frames.
+    Relay(const std::vector<Child> &children, int sound, bool video, double fps,
+          std::string outputPath)
         : video_(video), fps_(fps), outputPath_(std::move(outputPath)) {
-        for (const Child &c : children)
-            sides_.push_back(
-                Side{c.pid, c.output, c.progress, LineSplitter(), ProgressParser(), {}, false});
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Child &c = children[i];
+            sides_.push_back(Side{c.pid,
+                                  c.output,
+                                  c.progress,
+                                  LineSplitter(),
+                                  ProgressParser(),
+                                  {},
+                                  false,
+                                  static_cast<int>(i) == sound});
+        }
     }
     Relay(const Relay &) = delete;
     Relay &operator=(const Relay &) = delete;
@@ -288,6 +311,12 @@ public:
     bool killed() const { return killed_; }
     // The first reason the tools' messages named, if any.
     std::optional<Failure> failure() const { return failure_; }
+    // Whether the tool at `index` reported the end of its file, and with how many frames.
+    bool finished(std::size_t index) const { return sides_.at(index).ended; }
+    std::int64_t frames(std::size_t index) const {
+        const std::optional<ProgressBlock> &last = sides_.at(index).last;
+        return last ? last->frame.value_or(0) : 0;
+    }
 
 private:
     struct Side {
@@ -298,6 +327,7 @@ private:
         ProgressParser parser;
         std::optional<ProgressBlock> last;
         bool ended;
+        bool sound;
     };
 
     bool open() const {
@@ -362,32 +392,40 @@ private:
         }
     }
 
-    // The first side's block, held back to where the slowest side that has not finished
-    // yet has got; the sizes added up. It ends when every side has ended.
+    // The first side's block with the picture's frames and time (its halves added up), held
+    // back to where the sound has got while it has not finished; the sizes added up. It
+    // ends when every side has ended.
     ProgressBlock slowest() const {
         ProgressBlock shown = sides_.front().last.value_or(ProgressBlock{});
         if (sides_.size() == 1)
             return shown;
         shown.end = true;
         std::int64_t size = 0;
+        std::int64_t pictureUs = 0;
+        std::int64_t pictureFrames = 0;
+        std::optional<std::int64_t> soundUs;
         for (const Side &side : sides_) {
             shown.end = shown.end && side.ended;
             const ProgressBlock b = side.last.value_or(ProgressBlock{});
             size += std::max<std::int64_t>(0, b.totalSize.value_or(0));
-            if (side.ended)
-                continue;
             const std::int64_t us = std::max<std::int64_t>(0, b.outTimeUs.value_or(0));
-            if (!shown.outTimeUs || us < *shown.outTimeUs)
-                shown.outTimeUs = us;
-            if (&side != &sides_.front()) {
-                const auto frames = static_cast<std::int64_t>(static_cast<double>(us) / 1e6 * fps_);
-                if (frames < shown.frame.value_or(0))
-                    shown.frame = frames;
+            if (side.sound) {
+                if (!side.ended)
+                    soundUs = us;
+                continue;
             }
+            pictureUs += us;
+            pictureFrames += std::max<std::int64_t>(0, b.frame.value_or(0));
+        }
+        shown.outTimeUs = pictureUs;
+        shown.frame = pictureFrames;
+        if (soundUs && *soundUs < pictureUs) {
+            shown.outTimeUs = soundUs;
+            shown.frame =
+                std::min(*shown.frame,
+                         static_cast<std::int64_t>(static_cast<double>(*soundUs) / 1e6 * fps_));
         }
         shown.totalSize = size;
-        if (!sides_.front().ended && !sides_.front().last)
-            shown.frame = 0;
         return shown;
     }
 
@@ -408,10 +446,13 @@ private:
     Clock::time_point lastWrite_{};
 };
 
-// Where a tool finds its part file: the part is handed to it open, as its descriptor 4 (and
-// a join's second part as 5).
+// Where a tool finds its part file: the part is handed to it open, as its descriptor 4 (a
+// join gets its files as 4, 5, ...).
 constexpr const char *kPartPath = "/proc/self/fd/4";
-constexpr const char *kSecondPartPath = "/proc/self/fd/5";
+
+std::string descriptorPath(std::size_t index) {
+    return "/proc/self/fd/" + std::to_string(4 + index);
+}
 
 // The picture's and the sound's part files of a split conversion, beside the output (the
 // same disk, which the output's claim showed writable). Each is created under a hidden
@@ -420,6 +461,13 @@ constexpr const char *kSecondPartPath = "/proc/self/fd/5";
 struct PartFiles {
     int picture = -1;
     int sound = -1;
+    int secondPicture = -1; // the picture's second half, when two tools make it
+
+    bool makeSecondPicture(const std::string &output) {
+        if (secondPicture < 0)
+            secondPicture = hiddenFile(output, "video2");
+        return secondPicture >= 0;
+    }
 
     static PartFiles make(const std::string &output) {
         PartFiles parts;
@@ -433,10 +481,11 @@ struct PartFiles {
     PartFiles(const PartFiles &) = delete;
     PartFiles &operator=(const PartFiles &) = delete;
     PartFiles(PartFiles &&other) noexcept
-        : picture(std::exchange(other.picture, -1)), sound(std::exchange(other.sound, -1)) {}
+        : picture(std::exchange(other.picture, -1)), sound(std::exchange(other.sound, -1)),
+          secondPicture(std::exchange(other.secondPicture, -1)) {}
     PartFiles &operator=(PartFiles &&) = delete;
     ~PartFiles() {
-        for (const int fd : {picture, sound}) {
+        for (const int fd : {picture, sound, secondPicture}) {
             if (fd >= 0)
                 ::close(fd);
         }
@@ -475,25 +524,58 @@ private:
     }
 };
 
+// The list of picture parts a join reads, in a file of its own that lives in memory only;
+// -1 when none could be made.
+int pictureList(std::size_t parts) {
+    const int fd = ::memfd_create("tovaline-parts", MFD_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < parts; ++i)
+        paths.push_back(descriptorPath(1 + i));
+    const std::string list = concatList(paths);
+    if (::write(fd, list.data(), list.size()) != static_cast<ssize_t>(list.size())) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Joins the parts into the output with one more run of the tool, and returns its wait
 // status, or -1 when it could not start. After a stop request the file ends where the
 // shorter part ends, and the tool is not asked to stop but killed if it has not finished
-// kStopGrace after the request.
-int join(const std::string &tool, const PartFiles &parts, bool withSound, const std::string &output,
-         bool &killed, std::optional<Failure> &failure) {
-    std::vector<int> files = {parts.picture};
+// kStopGrace after the request. The picture's second half follows its first with
+// `secondPicture`.
+int join(const std::string &tool, const PartFiles &parts, bool secondPicture, bool withSound,
+         const std::string &output, bool &killed, std::optional<Failure> &failure) {
+    std::vector<int> files;
+    int list = -1;
+    if (secondPicture) {
+        list = pictureList(2);
+        if (list < 0) {
+            writeLine("Error: cannot join the parts: " + sanitize(std::strerror(errno)));
+            return -1;
+        }
+        files = {list, parts.picture, parts.secondPicture};
+    } else {
+        files = {parts.picture};
+    }
     if (withSound)
         files.push_back(parts.sound);
-    const Child child = spawnTool(
-        tool, joinArguments(kPartPath, withSound ? kSecondPartPath : "", g_stopSignal != 0, output),
-        nullptr, files);
+    const Child child = spawnTool(tool,
+                                  joinArguments(descriptorPath(0),
+                                                withSound ? descriptorPath(files.size() - 1) : "",
+                                                g_stopSignal != 0, output, secondPicture),
+                                  nullptr, files);
+    if (list >= 0)
+        ::close(list);
     if (child.pid < 0) {
         writeLine("Error: cannot start " + sanitize(tool) + ": " +
                   sanitize(std::strerror(child.error)));
         return -1;
     }
     {
-        Relay relay({child}, false, 0, output);
+        Relay relay({child}, -1, false, 0, output);
         relay.run();
         killed = killed || relay.killed();
         if (!failure)
@@ -534,7 +616,7 @@ int runConversion(const Job &job, const OutputClaim &output) {
     // each into a part file of its own, and joined when both have ended: the real tool
     // encodes sound and picture one after the other in one thread, so one tool alone keeps
     // only one core busy. Audio files stay with one tool.
-    const PartFiles parts = job.mode == Mode::Video ? PartFiles::make(job.output) : PartFiles{};
+    PartFiles parts = job.mode == Mode::Video ? PartFiles::make(job.output) : PartFiles{};
     const bool split = parts.ready();
     const std::vector<int> pictureFiles =
         split ? std::vector<int>{parts.picture} : std::vector<int>{};
@@ -617,6 +699,38 @@ int runConversion(const Job &job, const OutputClaim &output) {
         forwardStop();
     }
 
+    // A long picture that is cheap to decode is made in two halves by two tools, so that
+    // the cores stay busy once the sound is done: the one tool that began it gives way.
+    const long long cut = split ? pictureCut(job, info.picture) : 0;
+    Child second;
+    if (cut > 0 && parts.makeSecondPicture(job.output)) {
+        setStopSignalsBlocked(true);
+        if (g_stopSignal == 0) {
+            endChild(child, kPictureSlot);
+            child = spawnTool(
+                *tool, toolArguments(job, info.source, 3, Part::Picture, kPartPath, {0, cut}),
+                publishChild, pictureFiles);
+            if (child.pid >= 0)
+                second = spawnTool(
+                    *tool, toolArguments(job, info.source, 3, Part::Picture, kPartPath, {cut, 0}),
+                    publishSecondPicture, {parts.secondPicture});
+        }
+        setStopSignalsBlocked(false);
+        if (child.pid < 0 || (g_stopSignal == 0 && second.pid < 0)) {
+            const int error = child.pid < 0 ? child.error : second.error;
+            if (child.pid >= 0)
+                endChild(child, kPictureSlot);
+            if (withSound)
+                endChild(sound, kSoundSlot);
+            forgetChildren();
+            writeLine("Error: cannot start " + sanitize(*tool) + ": " +
+                      sanitize(std::strerror(error)));
+            return protocol::ExitNoTool;
+        }
+        forwardStop();
+    }
+    const bool twoPictures = second.pid > 0;
+
     // This process keeps its priority while it relays: the join and the check that follow
     // the tools lie on the conversion's path, and a lowered priority (which only a
     // privileged process could raise again) would leave them waiting on a busy machine.
@@ -624,35 +738,52 @@ int runConversion(const Job &job, const OutputClaim &output) {
     std::vector<Child> children = {child};
     if (withSound)
         children.push_back(sound);
+    if (twoPictures)
+        children.push_back(second);
     bool killedAfterStop = false;
     std::optional<Failure> failure;
+    // The second half follows the first in the file only when the first is whole.
+    bool secondHalf = false;
+    bool secondHalfMade = false;
     {
-        Relay relay(children, job.mode == Mode::Video, std::strtod(job.frameRate.c_str(), nullptr),
-                    job.output);
+        Relay relay(children, withSound ? 1 : -1, job.mode == Mode::Video,
+                    std::strtod(job.frameRate.c_str(), nullptr), job.output);
         relay.run();
         killedAfterStop = relay.killed();
         failure = relay.failure();
+        secondHalfMade = twoPictures && relay.frames(children.size() - 1) > 0;
+        secondHalf = secondHalfMade && relay.finished(0) && relay.frames(0) == cut;
     }
 
     // The first tool that failed speaks for the file.
     int status = 0;
+    int firstHalfStatus = 0;
     for (const Child &c : children) {
         int st = 0;
         while (::waitpid(c.pid, &st, 0) < 0 && errno == EINTR) {
         }
+        if (&c == &children.front())
+            firstHalfStatus = st;
         if (status == 0)
             status = st;
     }
     forgetChildren();
+    secondHalf = secondHalf && firstHalfStatus == 0;
+    // Without a stop, both halves belong in the file: a first half that ended short of the
+    // cut would leave a gap, which no file may hide.
+    if (secondHalfMade && !secondHalf && g_stopSignal == 0 && status == 0) {
+        writeLine("Error: the picture's first half ended early, so the halves cannot be joined");
+        return protocol::ExitFailed;
+    }
 
     // The parts are joined into the output, also after a stop: up to where both got.
     bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
     if (split && (g_stopSignal != 0 || (!toolFailed && failure != Failure::DiskFull))) {
-        int st = join(*tool, parts, withSound, job.output, killedAfterStop, failure);
+        int st = join(*tool, parts, secondHalf, withSound, job.output, killedAfterStop, failure);
         // Stopped before the sound tool wrote anything: the picture alone, rather than
         // nothing.
         if (st != 0 && st != -1 && withSound && g_stopSignal != 0 && !killedAfterStop)
-            st = join(*tool, parts, false, job.output, killedAfterStop, failure);
+            st = join(*tool, parts, secondHalf, false, job.output, killedAfterStop, failure);
         if (st == -1)
             return protocol::ExitNoTool;
         if (!toolFailed)

@@ -33,6 +33,7 @@ struct Api {
     decltype(&avcodec_free_context) freeContext = nullptr;
     decltype(&avcodec_parameters_to_context) parametersToContext = nullptr;
     decltype(&avcodec_string) codecString = nullptr;
+    decltype(&avcodec_get_name) codecName = nullptr;
     decltype(&av_packet_alloc) packetAlloc = nullptr;
     decltype(&av_packet_free) packetFree = nullptr;
     decltype(&av_packet_unref) packetUnref = nullptr;
@@ -76,6 +77,7 @@ std::string load() {
                     resolve(codec, "avcodec_free_context", api.freeContext) &&
                     resolve(codec, "avcodec_parameters_to_context", api.parametersToContext) &&
                     resolve(codec, "avcodec_string", api.codecString) &&
+                    resolve(codec, "avcodec_get_name", api.codecName) &&
                     resolve(codec, "av_packet_alloc", api.packetAlloc) &&
                     resolve(codec, "av_packet_free", api.packetFree) &&
                     resolve(codec, "av_packet_unref", api.packetUnref) &&
@@ -299,8 +301,12 @@ InputInfo describeInput(const std::string &path) {
         }
         if (par->codec_type == AVMEDIA_TYPE_VIDEO &&
             (st->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) {
-            if (!info.hasVideo)
+            if (!info.hasVideo) {
                 video = st;
+                info.picture.codec = api.codecName(par->codec_id);
+                info.picture.width = par->width;
+                info.picture.height = par->height;
+            }
             info.hasVideo = true;
         }
     }
@@ -312,6 +318,8 @@ InputInfo describeInput(const std::string &path) {
         };
         info.source.audioOffsetUs = std::llround(us(audio) - us(video));
     }
+    if (ic->duration > 0)
+        info.picture.durationUs = ic->duration;
     if (!info.hasAudio && !info.hasVideo) {
         info.reason = "no audio or video stream found";
         info.damaged = !info.encrypted;

@@ -26,6 +26,7 @@ struct InputInfo {
     bool encrypted = false; // a stream is encrypted (DRM): it would decode to noise
     // The audio stream to convert: the first flagged default, else the first.
     Source source;
+    PictureSource picture;
 };
 
 // Opens and describes an input file; it is readable only with at least one audio or

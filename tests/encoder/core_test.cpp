@@ -119,6 +119,53 @@ TEST(EncoderArguments, VideoOptionsFollowTheInputAndTheAskedValues) {
     }
 }
 
+// Two tools share a picture only where that pays: a clip long enough, whose picture is cheap
+// to decode next to encoding it. They meet at the middle frame at the asked rate.
+TEST(EncoderArguments, APictureIsCutInTwoOnlyWhereThatPays) {
+    const Job job =
+        std::get<Job>(parseArguments(video("192", "2", "44100", "1500", "25", "320*240")));
+    const struct {
+        PictureSource source;
+        long long cut;
+    } cases[] = {
+        {{"mpeg2video", 720, 576, 60'000'000}, 750},
+        {{"mpeg1video", 640, 480, 10'000'000}, 125},
+        {{"mpeg4", 320, 240, 61'000'000}, 762},
+        {{"mpeg2video", 720, 576, 9'990'000}, 0},    // short
+        {{"h264", 640, 480, 60'000'000}, 0},         // costly to decode
+        {{"mpeg2video", 1920, 1080, 60'000'000}, 0}, // high definition
+        {{"mpeg2video", 720, 576, 0}, 0},            // of unknown length
+        {{"", 0, 0, 60'000'000}, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(pictureCut(job, c.source), c.cut) << c.source.codec << " " << c.source.width;
+    const Job sound = std::get<Job>(parseArguments(audio("mp3", "192", "2", "44100", "a.mp3")));
+    EXPECT_EQ(pictureCut(sound, {"mpeg2video", 720, 576, 60'000'000}), 0);
+}
+
+// Each half takes its frames after the rate is set, before any are scaled, and on one thread;
+// the join plays the halves' list one after the other.
+TEST(EncoderArguments, HalvesOfAPictureAndTheirJoin) {
+    const Job job =
+        std::get<Job>(parseArguments(video("192", "2", "44100", "1500", "25", "320*240")));
+    const std::string first = joined(toolArguments(job, {}, 3, Part::Picture, "p", {0, 750}));
+    const std::string second = joined(toolArguments(job, {}, 3, Part::Picture, "p", {750, 0}));
+    const std::string whole = joined(toolArguments(job, {}, 3, Part::Picture, "p"));
+    EXPECT_NE(first.find("-threads 1 -i file:in.mpg"), std::string::npos) << first;
+    EXPECT_NE(first.find(",fps=25,trim=end_frame=750,scale="), std::string::npos) << first;
+    EXPECT_NE(second.find(",fps=25,trim=start_frame=750,setpts=PTS-STARTPTS,scale="),
+              std::string::npos)
+        << second;
+    EXPECT_EQ(whole.find("trim"), std::string::npos) << whole;
+    EXPECT_EQ(whole.find("-threads 1 -i"), std::string::npos) << whole;
+
+    EXPECT_NE(joined(joinArguments("list", "sound", false, "out.mp4", true))
+                  .find("-f concat -safe 0 -i file:list -i file:sound"),
+              std::string::npos);
+    EXPECT_EQ(concatList({"/proc/self/fd/5", "/a/it's"}),
+              "ffconcat version 1.0\nfile 'file:/proc/self/fd/5'\nfile 'file:/a/it'\\''s'\n");
+}
+
 TEST(EncoderArguments, RefusesMalformedListsAndBadValuesWithOneLine) {
     const Args cases[] = {
         // Counts and literals.

@@ -8,7 +8,9 @@
 #include "support/media.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -67,21 +69,30 @@ QStringList presetArgs(const VideoPreset &p, const QString &in, const QString &o
 // --- Lip-sync -----------------------------------------------------------------------------
 
 // Two white flashes on black, each with a beep that starts with it.
-QString flashAndBeep(const QString &rate) {
+// Flashes of 0.2 s and beeps of 0.1 s at `at` seconds, in a clip of `seconds`.
+QString flashAndBeep(const QString &rate, int seconds = 2,
+                     const std::vector<double> &at = {0.5, 1.3}) {
+    const QString name = QString("flash-%1-%2s-%3.mpg").arg(rate).arg(seconds).arg(at.size());
     static std::map<QString, QString> clips;
-    if (auto it = clips.find(rate); it != clips.end())
+    if (auto it = clips.find(name); it != clips.end())
         return it->second;
+    QStringList flashes;
+    QStringList beeps;
+    for (const double t : at) {
+        flashes << QString("between(t,%1,%2)").arg(t).arg(t + 0.2);
+        beeps << QString("between(t,%1,%2)").arg(t).arg(t + 0.1);
+    }
     const QString fps = rate == "29.97" ? "30000/1001" : rate;
+    const QString d = QString::number(seconds);
     QString path =
-        made(workPath("flash-" + rate + ".mpg"),
+        made(workPath(name),
              {"-f", "lavfi", "-i",
-              "color=c=black:s=160x120:r=" + fps +
-                  ":d=2,drawbox=w=iw:h=ih:color=white:t=fill:"
-                  "enable='between(t,0.5,0.7)+between(t,1.3,1.5)'",
+              "color=c=black:s=160x120:r=" + fps + ":d=" + d +
+                  ",drawbox=w=iw:h=ih:color=white:t=fill:enable='" + flashes.join('+') + "'",
               "-f", "lavfi", "-i",
-              "aevalsrc='0.5*sin(2*PI*1000*t)*(between(t,0.5,0.6)+between(t,1.3,1.4))':s=48000:d=2",
-              "-c:v", "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"});
-    clips[rate] = path;
+              "aevalsrc='0.5*sin(2*PI*1000*t)*(" + beeps.join('+') + ")':s=48000:d=" + d, "-c:v",
+              "mpeg2video", "-q:v", "2", "-c:a", "mp2", "-b:a", "192k", "-f", "mpeg"});
+    clips[name] = path;
     return path;
 }
 
@@ -160,32 +171,55 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
 }
 
 // Picture and sound are made apart and joined: the joined file holds both for the whole
-// clip, still in sync, and nothing of the parts is left beside it.
+// clip, still in sync, and nothing of the parts is left beside it. A long clip's picture is
+// made in two halves by two tools, which must meet without a frame lost or doubled: the
+// flashes around the cut and at the end keep their times and their beeps.
 TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
-    const QString in = flashAndBeep("25");
-    ASSERT_FALSE(in.isEmpty());
-    for (const VideoPreset &p : {kCommend, kHighest}) {
-        SCOPED_TRACE(p.name);
-        const QString out = workPath(QString("whole-%1.mp4").arg(p.name));
-        const Conversion run = convert(presetArgs(p, in, out));
-        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
-        // The bar reaches the end: 2 s of frames at the preset's rate.
-        ASSERT_TRUE(run.lastFrame.has_value());
-        EXPECT_GE(*run.lastFrame, 2 * QString(p.fps).toDouble() - 1);
-
-        const StreamSeconds s = streamSeconds(out);
-        EXPECT_NEAR(s.video, 2.0, 1.0 / QString(p.fps).toDouble() + 0.001);
-        // An AAC frame is 1024 samples.
-        EXPECT_NEAR(s.audio, 2.0, 0.05);
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    const QString log = workPath("join-tools.log");
+    // The real tool, with each run's arguments written down.
+    const QProcessEnvironment env =
+        fakeTool("logging", "printf '%s\\n' \"$*\" >> '" + log + "'; exec '" + real + "' \"$@\"");
+    const struct {
+        int seconds;
+        std::vector<double> events;
+        bool halves;
+    } clips[] = {{2, {0.5, 1.3}, false}, {12, {0.5, 5.8, 6.3, 11.2}, true}};
+    for (const auto &c : clips) {
+        const QString in = flashAndBeep("25", c.seconds, c.events);
+        ASSERT_FALSE(in.isEmpty());
         const Onsets source = onsets(in);
-        const Onsets output = onsets(out);
-        ASSERT_EQ(output.flashes.size(), 2U);
-        ASSERT_EQ(output.beeps.size(), 2U);
-        for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_NEAR(output.beeps[i] - output.flashes[i], source.beeps[i] - source.flashes[i],
-                        0.5 / QString(p.fps).toDouble() + 0.001);
-            EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / QString(p.fps).toDouble());
+        ASSERT_EQ(source.flashes.size(), c.events.size());
+        ASSERT_EQ(source.beeps.size(), c.events.size());
+        for (const VideoPreset &p : {kCommend, kHighest}) {
+            SCOPED_TRACE(QString("%1 s, %2").arg(c.seconds).arg(p.name).toStdString());
+            const double fps = QString(p.fps).toDouble();
+            const QString out = workPath(QString("whole-%1-%2.mp4").arg(c.seconds).arg(p.name));
+            QFile::remove(log);
+            const Conversion run = convert(presetArgs(p, in, out), {}, env);
+            ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+            EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+            QFile runs(log);
+            ASSERT_TRUE(runs.open(QIODevice::ReadOnly));
+            EXPECT_EQ(runs.readAll().contains("trim=start_frame"), c.halves);
+            // The bar reaches the end: every frame at the preset's rate.
+            ASSERT_TRUE(run.lastFrame.has_value());
+            EXPECT_GE(*run.lastFrame, c.seconds * fps - 1);
+
+            const StreamSeconds s = streamSeconds(out);
+            EXPECT_NEAR(s.video, c.seconds, 1.0 / fps + 0.001);
+            // An AAC frame is 1024 samples.
+            EXPECT_NEAR(s.audio, c.seconds, 0.05);
+            const Onsets output = onsets(out);
+            ASSERT_EQ(output.flashes.size(), c.events.size());
+            ASSERT_EQ(output.beeps.size(), c.events.size());
+            for (std::size_t i = 0; i < c.events.size(); ++i) {
+                EXPECT_NEAR(output.beeps[i] - output.flashes[i],
+                            source.beeps[i] - source.flashes[i], 0.5 / fps + 0.001)
+                    << "event " << i;
+                EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / fps) << "event " << i;
+            }
         }
     }
 }

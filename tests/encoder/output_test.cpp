@@ -133,31 +133,36 @@ TEST(EncoderOutput, AFailedConversionLeavesNoOutput) {
     }
 }
 
-// The sound is made by a tool of its own: when only that one fails, the file fails with its
-// reason, and neither the output nor a part file stays.
-TEST(EncoderOutput, AFailedSoundSideFailsTheFileAndLeavesNothing) {
+// The sound is made by a tool of its own, and a long picture by two: when only one of them
+// fails, the file fails with its reason, and neither the output nor a part file stays.
+TEST(EncoderOutput, AFailedToolOfASplitConversionFailsTheFileAndLeavesNothing) {
     const QString real = QStandardPaths::findExecutable("ffmpeg");
     ASSERT_FALSE(real.isEmpty());
     const struct {
         const char *name;
+        const char *runs; // a pattern of the failing run's arguments
+        bool longClip;
         const char *fail;
         int status;
         QByteArray reason;
     } cases[] = {
-        {"exits", "exit 1", 1, "exit status 1"},
-        {"fills the disk", "echo 'Error writing trailer: No space left on device' >&2; exit 1",
+        {"sound exits", "*' -vn '*", false, "exit 1", 1, "exit status 1"},
+        {"sound fills the disk", "*' -vn '*", false,
+         "echo 'Error writing trailer: No space left on device' >&2; exit 1",
          protocol::ExitDiskFull, "the disk is full"},
+        {"first half exits", "*trim=end_frame*", true, "exit 1", 1, "exit status 1"},
+        {"second half exits", "*trim=start_frame*", true, "exit 1", 1, "exit status 1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = workPath(QString("sound side %1.mp4").arg(c.name));
-        // Only the run that maps sound without picture fails; the others are the real tool.
-        const QString script = QString("case \" $* \" in *' -vn '*) printf junk > \"$out\"; %1;; "
-                                       "esac; exec '%2' \"$@\"")
-                                   .arg(c.fail, real);
-        const Conversion r =
-            convert(videoArgs(mpeg1Clip(), "128", "2", "44100", "800", "25", "320*240", out), {},
-                    fakeTool(QString("sound-%1").arg(&c - cases), script));
+        const QString out = workPath(QString("split side %1.mp4").arg(c.name));
+        // Only the matching run fails; the others are the real tool.
+        const QString script =
+            QString("case \" $* \" in %1) printf junk > \"$out\"; %2;; esac; exec '%3' \"$@\"")
+                .arg(c.runs, c.fail, real);
+        const Conversion r = convert(videoArgs(c.longClip ? longClip() : mpeg1Clip(), "128", "2",
+                                               "44100", "800", "25", "320*240", out),
+                                     {}, fakeTool(QString("side-%1").arg(&c - cases), script));
         EXPECT_TRUE(r.finished);
         EXPECT_EQ(r.exitCode, c.status) << r.raw.right(2000).constData();
         EXPECT_TRUE(lastLine(r.raw).contains(c.reason)) << lastLine(r.raw).constData();
