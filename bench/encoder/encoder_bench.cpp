@@ -1,7 +1,9 @@
 // Compares the encoder executable with the real ffmpeg it runs, in one go:
-//  - a 30 s 640x480 MPEG-1/MP2 clip converted under the application's default list,
-//    through the encoder, by the real tool directly with the translated arguments, and by
-//    the plain command that takes the list literally (-b, -r, -s and nothing else);
+//  - a 30 s and a 240 s 640x480 MPEG-1/MP2 clip converted under the default preset and the
+//    biggest video preset, and the 30 s one under the two audio presets: through the
+//    encoder (its tools side by side) and through the real tool run once with the whole
+//    conversion; and the default list against the plain command that takes the list
+//    literally (-b, -r, -s and nothing else);
 //  - the probe ("-i" file) against "ffmpeg -i" on the same file;
 //  - the files themselves, against a careful hand-written command for the same target:
 //    the busiest second (video bits in any one-second window after the first two seconds,
@@ -285,7 +287,7 @@ int main(int argc, char **argv) {
         Timing encoder;
         Timing once;
         double ratio = 0;
-        std::vector<double> balance; // cpu seconds of the picture, the sound, the join
+        std::vector<double> balance; // cpu seconds of the picture's halves, the sound, the join
     };
     std::vector<Case> cases = {
         {"30 s, default preset", defaultList, ".mp4", conversionRounds, 0.65, {}, {}, 0, {}},
@@ -312,6 +314,8 @@ int main(int argc, char **argv) {
         {"30 s, AAC", aacList, ".aac", conversionRounds, 1.02, {}, {}, 0, {}},
     };
     const tovenc::Source source = tovenc::describeInput(clip).source;
+    const tovenc::PictureSource pictures[] = {tovenc::describeInput(clip).picture,
+                                              tovenc::describeInput(longClip).picture};
 
     std::printf("encoder: %s\nffmpeg:  %s\nclips:   30 s and 240 s 640x480 MPEG-1/MP2\n\n",
                 encoder.c_str(), tool->c_str());
@@ -355,23 +359,40 @@ int main(int argc, char **argv) {
             }
         }
         c.ratio = pairedRatio(c.encoder, c.once);
-        // How the work splits between the tools the encoder runs for a video: the picture,
-        // the sound and the join, each run once on its own.
+        // How the work splits between the tools the encoder runs for a video: the picture's
+        // halves (or the whole picture and 0), the sound and the join, each run once alone.
         if (std::string(c.suffix) == ".mp4") {
             const tovenc::Job job = std::get<tovenc::Job>(tovenc::parseArguments(list));
+            const long long cut = tovenc::pictureCut(job, pictures[c.list[1] == clip ? 0 : 1]);
             const std::string picture = std::string(dir) + "/picture.mp4";
+            const std::string second = std::string(dir) + "/picture2.mp4";
             const std::string sound = std::string(dir) + "/sound.mp4";
+            const std::string parts = std::string(dir) + "/parts.txt";
             double cpuPicture = 0;
+            double cpuSecond = 0;
             double cpuSound = 0;
             double cpuJoin = 0;
-            timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Picture, picture),
+            timed(*tool,
+                  tovenc::toolArguments(job, source, 3, tovenc::Part::Picture, picture, {0, cut}),
                   nullptr, &cpuPicture);
+            if (cut > 0)
+                timed(
+                    *tool,
+                    tovenc::toolArguments(job, source, 3, tovenc::Part::Picture, second, {cut, 0}),
+                    nullptr, &cpuSecond);
             timed(*tool, tovenc::toolArguments(job, source, 3, tovenc::Part::Sound, sound), nullptr,
                   &cpuSound);
-            timed(*tool, tovenc::joinArguments(picture, sound, false, direct), nullptr, &cpuJoin);
-            c.balance = {cpuPicture, cpuSound, cpuJoin};
-            unlink(picture.c_str());
-            unlink(sound.c_str());
+            if (FILE *f = std::fopen(parts.c_str(), "w")) {
+                std::fputs(tovenc::concatList({picture, second}).c_str(), f);
+                std::fclose(f);
+            }
+            timed(*tool,
+                  cut > 0 ? tovenc::joinArguments(parts, sound, false, direct, true)
+                          : tovenc::joinArguments(picture, sound, false, direct),
+                  nullptr, &cpuJoin);
+            c.balance = {cpuPicture, cpuSecond, cpuSound, cpuJoin};
+            for (const std::string &f : {picture, second, sound, parts})
+                unlink(f.c_str());
         }
         row((std::string(c.name) + ", encoder").c_str(), c.encoder);
         row((std::string(c.name) + ", ffmpeg once").c_str(), c.once);
@@ -531,19 +552,23 @@ int main(int argc, char **argv) {
     }
     if (filesToo)
         met = met && worstPeak <= 1.5 && worstBytes > 0 && worstBytes <= 1.10;
-    std::printf("busiest second %.3f (target <= 1.500, %s), bytes for equal PSNR %.3f (target "
-                "<= 1.100, %s)\n",
-                worstPeak, worstPeak <= 1.5 ? "met" : "MISSED", worstBytes,
-                worstBytes > 0 && worstBytes <= 1.1 ? "met" : "MISSED");
+    if (filesToo)
+        std::printf("busiest second %.3f (target <= 1.500, %s), bytes for equal PSNR %.3f "
+                    "(target <= 1.100, %s)\n",
+                    worstPeak, worstPeak <= 1.5 ? "met" : "MISSED", worstBytes,
+                    worstBytes > 0 && worstBytes <= 1.1 ? "met" : "MISSED");
+    else
+        std::printf("busiest second and bytes for equal PSNR: not measured in this run\n");
     std::printf("against the plain command %.3f (target <= 1.300, %s), probe %.3f (target <= "
                 "0.600, %s)\n",
                 plainRatio, plainRatio <= 1.3 ? "met" : "MISSED", probeRatio,
                 probeRatio <= 0.6 ? "met" : "MISSED");
     for (const Case &c : cases) {
-        if (c.balance.size() == 3)
-            std::printf("%s: cpu of the picture %.2f s, the sound %.2f s, the join %.2f s; one "
-                        "tool for all %.2f s\n",
-                        c.name, c.balance[0], c.balance[1], c.balance[2], ::median(c.once.cpu));
+        if (c.balance.size() == 4)
+            std::printf("%s: cpu of the picture's halves %.2f + %.2f s, the sound %.2f s, the "
+                        "join %.2f s; one tool for all %.2f s\n",
+                        c.name, c.balance[0], c.balance[1], c.balance[2], c.balance[3],
+                        ::median(c.once.cpu));
     }
     std::printf("median of paired ratios, encoder / ffmpeg once:");
     for (const Case &c : cases) {
