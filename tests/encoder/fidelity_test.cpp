@@ -142,6 +142,30 @@ Onsets onsets(const QString &path) {
             rises(af.readAll(), "lavfi.astats.Overall.Peak_level", -20, -40)};
 }
 
+// Each of the `events` beeps of the output stays within half an output frame of its flash, as
+// in the source (and a millisecond for the beep's measurement, 48 samples); with
+// `atSourceTimes`, each flash also comes when it came in the source.
+void expectEachBeepWithItsFlash(const QString &in, const QString &out, double fps,
+                                std::size_t events, bool atSourceTimes = false) {
+    const Onsets source = onsets(in);
+    const Onsets output = onsets(out);
+    ASSERT_EQ(source.flashes.size(), events);
+    ASSERT_EQ(source.beeps.size(), events);
+    ASSERT_EQ(output.flashes.size(), events);
+    ASSERT_EQ(output.beeps.size(), events);
+    const double allowed = 0.5 / fps + 0.001;
+    for (std::size_t i = 0; i < events; ++i) {
+        const double before = source.beeps[i] - source.flashes[i];
+        const double after = output.beeps[i] - output.flashes[i];
+        EXPECT_LE(std::abs(after - before), allowed)
+            << "event " << i << ": sound minus picture " << before << " s in the source, " << after
+            << " s in the output";
+        if (atSourceTimes) {
+            EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / fps) << "event " << i;
+        }
+    }
+}
+
 class LipSyncTest : public ::testing::TestWithParam<std::tuple<const char *, VideoPreset>> {};
 
 TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
@@ -152,22 +176,7 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     const QString out = workPath(QString("sync-%1-%2.mp4").arg(rate, p.name));
     const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-
-    const Onsets source = onsets(in);
-    const Onsets output = onsets(out);
-    ASSERT_EQ(source.flashes.size(), 2U);
-    ASSERT_EQ(source.beeps.size(), 2U);
-    ASSERT_EQ(output.flashes.size(), 2U);
-    ASSERT_EQ(output.beeps.size(), 2U);
-    // Half an output frame, and a millisecond for the beep's measurement (48 samples).
-    const double allowed = 0.5 / QString(p.fps).toDouble() + 0.001;
-    for (std::size_t i = 0; i < 2; ++i) {
-        const double before = source.beeps[i] - source.flashes[i];
-        const double after = output.beeps[i] - output.flashes[i];
-        EXPECT_LE(std::abs(after - before), allowed)
-            << "event " << i << ": sound minus picture " << before << " s in the source, " << after
-            << " s in the output";
-    }
+    expectEachBeepWithItsFlash(in, out, QString(p.fps).toDouble(), 2);
 }
 
 // Picture and sound are made apart and joined: the joined file holds both for the whole
@@ -189,9 +198,6 @@ TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
     for (const auto &c : clips) {
         const QString in = flashAndBeep("25", c.seconds, c.events);
         ASSERT_FALSE(in.isEmpty());
-        const Onsets source = onsets(in);
-        ASSERT_EQ(source.flashes.size(), c.events.size());
-        ASSERT_EQ(source.beeps.size(), c.events.size());
         for (const VideoPreset &p : {kCommend, kHighest}) {
             SCOPED_TRACE(QString("%1 s, %2").arg(c.seconds).arg(p.name).toStdString());
             const double fps = QString(p.fps).toDouble();
@@ -211,15 +217,7 @@ TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
             EXPECT_NEAR(s.video, c.seconds, 1.0 / fps + 0.001);
             // An AAC frame is 1024 samples.
             EXPECT_NEAR(s.audio, c.seconds, 0.05);
-            const Onsets output = onsets(out);
-            ASSERT_EQ(output.flashes.size(), c.events.size());
-            ASSERT_EQ(output.beeps.size(), c.events.size());
-            for (std::size_t i = 0; i < c.events.size(); ++i) {
-                EXPECT_NEAR(output.beeps[i] - output.flashes[i],
-                            source.beeps[i] - source.flashes[i], 0.5 / fps + 0.001)
-                    << "event " << i;
-                EXPECT_NEAR(output.flashes[i], source.flashes[i], 0.5 / fps) << "event " << i;
-            }
+            expectEachBeepWithItsFlash(in, out, fps, c.events.size(), true);
         }
     }
 }
@@ -246,17 +244,7 @@ TEST(EncoderJoin, SoundThatStartsLaterOrEarlierKeepsItsPlace) {
         const QString out = workPath("offset-" + shifted + ".mp4");
         const Conversion run = convert(presetArgs(kCommend, in, out));
         ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-        const Onsets source = onsets(in);
-        const Onsets output = onsets(out);
-        ASSERT_EQ(source.flashes.size(), 2U);
-        ASSERT_EQ(source.beeps.size(), 2U);
-        ASSERT_EQ(output.flashes.size(), 2U);
-        ASSERT_EQ(output.beeps.size(), 2U);
-        for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_NEAR(output.beeps[i] - output.flashes[i], source.beeps[i] - source.flashes[i],
-                        0.5 / 25 + 0.001)
-                << "event " << i;
-        }
+        expectEachBeepWithItsFlash(in, out, 25, 2);
     }
 }
 
