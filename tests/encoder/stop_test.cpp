@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -64,27 +66,54 @@ TEST(EncoderStop, RepeatedStopRequestsStillLeaveAPlayablePartial) {
 }
 
 // Stopped while picture and sound are made apart: one file with both, each up to about
-// where the other got, and no part file left.
+// where the other got, and no part file left. The clip's picture is made in two halves: a
+// stop while the first half runs keeps only what it made (the second's frames would follow
+// a gap); once the first half is whole, what the second made so far follows it.
 TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
-    const QString out = workPath("stopped joined.mp4");
-    bool sent = false;
-    const Conversion run = convert(stopArgs(out), [&sent](QProcess &p, const Conversion &r) {
-        if (!sent && r.lastFrame && *r.lastFrame > 25) {
-            p.terminate();
-            sent = true;
-        }
-    });
-    ASSERT_TRUE(sent) << run.raw.constData();
-    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
-    EXPECT_TRUE(lastLine(run.raw).contains("kept")) << run.raw.constData();
-    const double seconds = playableSeconds(out);
-    EXPECT_GT(seconds, 0.0) << "the partial file must play";
-    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
-    const StreamSeconds s = streamSeconds(out);
-    EXPECT_GT(s.video, 0.5);
-    EXPECT_GT(s.audio, 0.5);
-    EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
-    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    const struct {
+        const char *name;
+        // The second half's tool reads at four times the clip's pace, so that the first half
+        // is whole long before the second is.
+        bool slowSecondHalf;
+        qint64 stopAfterFrame; // 250 frames make the first half
+        double minSeconds;
+        double maxSeconds;
+    } cases[] = {
+        {"during the first half", false, 25, 0.5, 10.0},
+        {"during the second half", true, 275, 11.0, 19.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = workPath(QString("stopped joined %1.mp4").arg(c.name));
+        const QProcessEnvironment env =
+            c.slowSecondHalf
+                ? fakeTool("slow-second-half",
+                           QString("case \" $* \" in *trim=start_frame*) exec '%1' -readrate 4 "
+                                   "\"$@\";; esac; exec '%1' \"$@\"")
+                               .arg(real))
+                : QProcessEnvironment::systemEnvironment();
+        bool sent = false;
+        const Conversion run = convert(
+            stopArgs(out),
+            [&sent, &c](QProcess &p, const Conversion &r) {
+                if (!sent && r.lastFrame && *r.lastFrame > c.stopAfterFrame) {
+                    p.terminate();
+                    sent = true;
+                }
+            },
+            env);
+        ASSERT_TRUE(sent) << run.raw.constData();
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+        EXPECT_TRUE(lastLine(run.raw).contains("kept")) << run.raw.constData();
+        EXPECT_GT(playableSeconds(out), 0.0) << "the partial file must play";
+        const StreamSeconds s = streamSeconds(out);
+        EXPECT_GT(s.video, c.minSeconds);
+        EXPECT_LT(s.video, c.maxSeconds);
+        EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+    }
 }
 
 TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
