@@ -233,10 +233,10 @@ void endChild(Child &child, int slot = 0) {
 // slower of the two has got; a picture made in two halves has got as far as both together.
 class Relay {
 public:
-    // `children`: the whole conversion, or the picture's tools and the sound's. `sound`
-    // gives the position of the sound's tool among them (none when negative); `fps` turns
-    // the sound's time into frames.
-    Relay(const std::vector<Child> &children, int sound, bool video, double fps,
+    // `children`: the whole conversion, or the picture's tools and the sound's, each with
+    // its slot in `slots` (where a stop request finds it); `fps` turns the sound's time into
+    // frames.
+    Relay(const std::vector<Child> &children, const std::vector<int> &slots, bool video, double fps,
           std::string outputPath)
         : video_(video), fps_(fps), outputPath_(std::move(outputPath)) {
         for (std::size_t i = 0; i < children.size(); ++i) {
@@ -248,7 +248,7 @@ public:
                                   ProgressParser(),
                                   {},
                                   false,
-                                  static_cast<int>(i) == sound});
+                                  slots.at(i)});
         }
     }
     Relay(const Relay &) = delete;
@@ -274,8 +274,10 @@ public:
                 }
                 timeout = millisecondsUntil(lastLineDue_, now);
             }
-            if (g_stopSignal != 0 && !stopDue_)
+            if (g_stopSignal != 0 && !stopDue_) {
                 stopDue_ = now + kStopGrace;
+                dropSecondHalfBehindAShortFirst();
+            }
             if (stopDue_) {
                 if (now >= *stopDue_) {
                     if (killed_)
@@ -327,8 +329,25 @@ private:
         ProgressParser parser;
         std::optional<ProgressBlock> last;
         bool ended;
-        bool sound;
+        int slot;
     };
+
+    // A stop while the picture's first half runs leaves that half short of the cut, so
+    // nothing the second half made can follow it: the second is ended at once rather than
+    // asked to finish (until it has made a frame it could not even take the request).
+    void dropSecondHalfBehindAShortFirst() {
+        const auto inSlot = [this](int slot) {
+            const auto it = std::find_if(sides_.begin(), sides_.end(),
+                                         [slot](const Side &s) { return s.slot == slot; });
+            return it == sides_.end() ? nullptr : &*it;
+        };
+        const Side *first = inSlot(kPictureSlot);
+        const Side *second = inSlot(kSecondPictureSlot);
+        if (first == nullptr || second == nullptr || first->ended)
+            return;
+        g_children[kSecondPictureSlot].store(0);
+        ::kill(second->pid, SIGKILL);
+    }
 
     bool open() const {
         return std::any_of(sides_.begin(), sides_.end(),
@@ -378,7 +397,7 @@ private:
             return;
         for (const ProgressBlock &block : side.parser.feed(data)) {
             if (!side.last)
-                listening(static_cast<int>(&side - sides_.data()));
+                listening(side.slot);
             side.last = block;
             side.ended = side.ended || block.end;
             const ProgressBlock shown = slowest();
@@ -409,7 +428,7 @@ private:
             const ProgressBlock b = side.last.value_or(ProgressBlock{});
             size += std::max<std::int64_t>(0, b.totalSize.value_or(0));
             const std::int64_t us = std::max<std::int64_t>(0, b.outTimeUs.value_or(0));
-            if (side.sound) {
+            if (side.slot == kSoundSlot) {
                 if (!side.ended)
                     soundUs = us;
                 continue;
@@ -575,7 +594,7 @@ int join(const std::string &tool, const PartFiles &parts, bool secondPicture, bo
         return -1;
     }
     {
-        Relay relay({child}, -1, false, 0, output);
+        Relay relay({child}, {kPictureSlot}, false, 0, output);
         relay.run();
         killed = killed || relay.killed();
         if (!failure)
@@ -736,17 +755,22 @@ int runConversion(const Job &job, const OutputClaim &output) {
     // privileged process could raise again) would leave them waiting on a busy machine.
 
     std::vector<Child> children = {child};
-    if (withSound)
+    std::vector<int> slots = {kPictureSlot};
+    if (withSound) {
         children.push_back(sound);
-    if (twoPictures)
+        slots.push_back(kSoundSlot);
+    }
+    if (twoPictures) {
         children.push_back(second);
+        slots.push_back(kSecondPictureSlot);
+    }
     bool killedAfterStop = false;
     std::optional<Failure> failure;
     // The second half follows the first in the file only when the first is whole.
     bool secondHalf = false;
     bool secondHalfMade = false;
     {
-        Relay relay(children, withSound ? 1 : -1, job.mode == Mode::Video,
+        Relay relay(children, slots, job.mode == Mode::Video,
                     std::strtod(job.frameRate.c_str(), nullptr), job.output);
         relay.run();
         killedAfterStop = relay.killed();

@@ -3,6 +3,8 @@
 
 #include "encoder_process.h"
 
+#include "support/media.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,8 +20,17 @@ using namespace enctest;
 
 namespace {
 
-QStringList stopArgs(const QString &out) {
-    return videoArgs(longClip(), "128", "2", "44100", "800", "25", "320*240", out);
+QStringList stopArgs(const QString &out, const QString &in = longClip()) {
+    return videoArgs(in, "128", "2", "44100", "800", "25", "320*240", out);
+}
+
+// The long clip's picture alone.
+QString silentLongClip() {
+    QString path = workPath("long-silent.mpg");
+    if (!QFile::exists(path))
+        testmedia::run("ffmpeg", {"-v", "error", "-y", "-i", longClip(), "-map", "0:v", "-c",
+                                  "copy", "-f", "mpeg", path});
+    return path;
 }
 
 // Gone, or a zombie that nobody reaped: either way no longer running.
@@ -74,29 +85,34 @@ TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
     ASSERT_FALSE(real.isEmpty());
     const struct {
         const char *name;
-        // The second half's tool reads at four times the clip's pace, so that the first half
-        // is whole long before the second is.
-        bool slowSecondHalf;
+        // Runs slowed down (a pattern of their arguments), and the pace at which they read the
+        // clip: the second half at four times the clip's, so that the first half is whole
+        // long before the second is; both halves at half the clip's, so that the second
+        // would still run, without a frame made, when the grace after a stop has passed.
+        const char *slowRuns;
+        const char *pace;
+        bool withSound;
         qint64 stopAfterFrame; // 250 frames make the first half
         double minSeconds;
         double maxSeconds;
     } cases[] = {
-        {"during the first half", false, 25, 0.5, 10.0},
-        {"during the second half", true, 275, 11.0, 19.0},
+        {"during the first half", nullptr, nullptr, true, 25, 0.5, 10.0},
+        {"during the second half", "*trim=start_frame*", "4", true, 275, 11.0, 19.0},
+        {"of a picture without sound", "*trim=*", "0.5", false, 25, 0.5, 10.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString out = workPath(QString("stopped joined %1.mp4").arg(c.name));
         const QProcessEnvironment env =
-            c.slowSecondHalf
-                ? fakeTool("slow-second-half",
-                           QString("case \" $* \" in *trim=start_frame*) exec '%1' -readrate 4 "
-                                   "\"$@\";; esac; exec '%1' \"$@\"")
-                               .arg(real))
+            c.slowRuns != nullptr
+                ? fakeTool(QString("slow-%1").arg(&c - cases),
+                           QString("case \" $* \" in %1) exec '%2' -readrate %3 \"$@\";; esac; "
+                                   "exec '%2' \"$@\"")
+                               .arg(c.slowRuns, real, c.pace))
                 : QProcessEnvironment::systemEnvironment();
         bool sent = false;
         const Conversion run = convert(
-            stopArgs(out),
+            stopArgs(out, c.withSound ? longClip() : silentLongClip()),
             [&sent, &c](QProcess &p, const Conversion &r) {
                 if (!sent && r.lastFrame && *r.lastFrame > c.stopAfterFrame) {
                     p.terminate();
@@ -111,7 +127,9 @@ TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
         const StreamSeconds s = streamSeconds(out);
         EXPECT_GT(s.video, c.minSeconds);
         EXPECT_LT(s.video, c.maxSeconds);
-        EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
+        if (c.withSound) {
+            EXPECT_NEAR(s.video, s.audio, 0.25) << "cut where the shorter part ended";
+        }
         EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
     }
 }
