@@ -620,6 +620,15 @@ int runConversion(const Job &job, const OutputClaim &output) {
                   "': " + sanitize(problem));
         return protocol::ExitFailed;
     }
+    // A video's tools start once its input is described, since what they make depends on it
+    // (the sound's track and start, a picture made in halves): a tool started before would
+    // mostly be started again, its start-up spent for nothing. An audio file's one tool
+    // starts first, so that its start-up and the description below overlap.
+    std::optional<InputInfo> described;
+    if (job.mode == Mode::Video)
+        described = describeInput(job.input);
+    const Source source = described ? described->source : Source{};
+
     // Stop requests have been held back since the start: take any that came, then start
     // the tool or not. One that comes while the tool starts is held until its pid is
     // known, and then forwarded.
@@ -641,23 +650,35 @@ int runConversion(const Job &job, const OutputClaim &output) {
         split ? std::vector<int>{parts.picture} : std::vector<int>{};
     const std::vector<int> soundFiles = split ? std::vector<int>{parts.sound} : std::vector<int>{};
 
-    // The tools start first, with the arguments that suit most inputs (the first audio
-    // stream, channels as they come): their start-up and the loading of the libraries below
-    // then overlap. An input that needs other arguments restarts the one it concerns.
+    // A long picture that is cheap to decode is made in two halves by two tools, so that
+    // the cores stay busy once the sound is done.
+    const long long cut = split && described ? pictureCut(job, described->picture) : 0;
+    const bool halves = cut > 0 && parts.makeSecondPicture(job.output);
+
+    // An audio file's tool starts with the arguments that suit most inputs (the first audio
+    // stream, channels as they come); an input that needs others restarts it.
     std::vector<std::string> arguments =
-        split ? toolArguments(job, {}, 3, Part::Picture, kPartPath) : toolArguments(job);
+        split ? toolArguments(job, source, 3, Part::Picture, kPartPath,
+                              halves ? FrameRange{0, cut} : FrameRange{})
+              : toolArguments(job, source);
     std::vector<std::string> soundArguments =
-        split ? toolArguments(job, {}, 3, Part::Sound, kPartPath) : std::vector<std::string>{};
+        split ? toolArguments(job, source, 3, Part::Sound, kPartPath) : std::vector<std::string>{};
     Child child = spawnTool(*tool, arguments, publishChild, pictureFiles);
     Child sound;
+    Child second;
     if (split && child.pid >= 0)
         sound = spawnTool(*tool, soundArguments, publishSound, soundFiles);
+    if (halves && sound.pid >= 0)
+        second = spawnTool(*tool, toolArguments(job, source, 3, Part::Picture, kPartPath, {cut, 0}),
+                           publishSecondPicture, {parts.secondPicture});
     setStopSignalsBlocked(false);
     forwardStop();
-    if (child.pid < 0 || (split && sound.pid < 0)) {
-        const int error = child.pid < 0 ? child.error : sound.error;
+    if (child.pid < 0 || (split && sound.pid < 0) || (halves && second.pid < 0)) {
+        const int error = child.pid < 0 ? child.error : sound.pid < 0 ? sound.error : second.error;
         if (child.pid >= 0)
             endChild(child);
+        if (sound.pid >= 0)
+            endChild(sound, kSoundSlot);
         forgetChildren();
         writeLine("Error: cannot start " + sanitize(*tool) + ": " + sanitize(std::strerror(error)));
         return protocol::ExitNoTool;
@@ -665,7 +686,7 @@ int runConversion(const Job &job, const OutputClaim &output) {
 
     // The description comes before any of the tools' text: nothing is read from their pipes
     // until it is written.
-    const InputInfo info = describeInput(job.input);
+    const InputInfo info = described ? std::move(*described) : describeInput(job.input);
     std::optional<Failure> refusal;
     if (info.encrypted)
         refusal = Failure::Encrypted;
@@ -680,7 +701,9 @@ int runConversion(const Job &job, const OutputClaim &output) {
         // with the failure, even when a stop request came meanwhile.
         endChild(child);
         if (split)
-            endChild(sound, 1);
+            endChild(sound, kSoundSlot);
+        if (halves)
+            endChild(second, kSecondPictureSlot);
         writeLine(refusal ? failureLine(*refusal)
                           : "Error: cannot read the input '" + sanitize(job.input) +
                                 "': " + sanitize(info.reason));
@@ -718,36 +741,6 @@ int runConversion(const Job &job, const OutputClaim &output) {
         forwardStop();
     }
 
-    // A long picture that is cheap to decode is made in two halves by two tools, so that
-    // the cores stay busy once the sound is done: the one tool that began it gives way.
-    const long long cut = split ? pictureCut(job, info.picture) : 0;
-    Child second;
-    if (cut > 0 && parts.makeSecondPicture(job.output)) {
-        setStopSignalsBlocked(true);
-        if (g_stopSignal == 0) {
-            endChild(child, kPictureSlot);
-            child = spawnTool(
-                *tool, toolArguments(job, info.source, 3, Part::Picture, kPartPath, {0, cut}),
-                publishChild, pictureFiles);
-            if (child.pid >= 0)
-                second = spawnTool(
-                    *tool, toolArguments(job, info.source, 3, Part::Picture, kPartPath, {cut, 0}),
-                    publishSecondPicture, {parts.secondPicture});
-        }
-        setStopSignalsBlocked(false);
-        if (child.pid < 0 || (g_stopSignal == 0 && second.pid < 0)) {
-            const int error = child.pid < 0 ? child.error : second.error;
-            if (child.pid >= 0)
-                endChild(child, kPictureSlot);
-            if (withSound)
-                endChild(sound, kSoundSlot);
-            forgetChildren();
-            writeLine("Error: cannot start " + sanitize(*tool) + ": " +
-                      sanitize(std::strerror(error)));
-            return protocol::ExitNoTool;
-        }
-        forwardStop();
-    }
     const bool twoPictures = second.pid > 0;
 
     // This process keeps its priority while it relays: the join and the check that follow
