@@ -313,11 +313,15 @@ public:
     bool killed() const { return killed_; }
     // The first reason the tools' messages named, if any.
     std::optional<Failure> failure() const { return failure_; }
-    // Whether the tool at `index` reported the end of its file, and with how many frames.
-    bool finished(std::size_t index) const { return sides_.at(index).ended; }
-    std::int64_t frames(std::size_t index) const {
-        const std::optional<ProgressBlock> &last = sides_.at(index).last;
-        return last ? last->frame.value_or(0) : 0;
+    // Whether the tool in `slot` reported the end of its file, and with how many frames
+    // (none when there is no such tool).
+    bool finished(int slot) const {
+        const Side *side = inSlot(slot);
+        return side != nullptr && side->ended;
+    }
+    std::int64_t frames(int slot) const {
+        const Side *side = inSlot(slot);
+        return side != nullptr && side->last ? side->last->frame.value_or(0) : 0;
     }
 
 private:
@@ -335,12 +339,13 @@ private:
     // A stop while the picture's first half runs leaves that half short of the cut, so
     // nothing the second half made can follow it: the second is ended at once rather than
     // asked to finish (until it has made a frame it could not even take the request).
+    const Side *inSlot(int slot) const {
+        const auto it = std::find_if(sides_.begin(), sides_.end(),
+                                     [slot](const Side &s) { return s.slot == slot; });
+        return it == sides_.end() ? nullptr : &*it;
+    }
+
     void dropSecondHalfBehindAShortFirst() {
-        const auto inSlot = [this](int slot) {
-            const auto it = std::find_if(sides_.begin(), sides_.end(),
-                                         [slot](const Side &s) { return s.slot == slot; });
-            return it == sides_.end() ? nullptr : &*it;
-        };
         const Side *first = inSlot(kPictureSlot);
         const Side *second = inSlot(kSecondPictureSlot);
         if (first == nullptr || second == nullptr || first->ended)
@@ -656,12 +661,12 @@ int runConversion(const Job &job, const OutputClaim &output) {
     const bool halves = cut > 0 && parts.makeSecondPicture(job.output);
 
     // An audio file's tool starts with the arguments that suit most inputs (the first audio
-    // stream, channels as they come); an input that needs others restarts it.
+    // stream, channels as they come); an input that needs others restarts it (below).
     std::vector<std::string> arguments =
         split ? toolArguments(job, source, 3, Part::Picture, kPartPath,
                               halves ? FrameRange{0, cut} : FrameRange{})
               : toolArguments(job, source);
-    std::vector<std::string> soundArguments =
+    const std::vector<std::string> soundArguments =
         split ? toolArguments(job, source, 3, Part::Sound, kPartPath) : std::vector<std::string>{};
     Child child = spawnTool(*tool, arguments, publishChild, pictureFiles);
     Child sound;
@@ -714,28 +719,23 @@ int runConversion(const Job &job, const OutputClaim &output) {
     const bool withSound = split && info.hasAudio;
     if (split && !withSound)
         endChild(sound, 1);
-    Child &restarted = split ? sound : child;
-    std::vector<std::string> &current = split ? soundArguments : arguments;
-    std::vector<std::string> fitting =
-        split ? toolArguments(job, info.source, 3, Part::Sound, kPartPath)
-              : toolArguments(job, info.source);
-    if ((!split || withSound) && fitting != current) {
+    // An audio file's tool, started before the description, gives way to one with the
+    // arguments the input needs (a video's tools started with them).
+    std::vector<std::string> fitting = toolArguments(job, info.source);
+    if (job.mode == Mode::Audio && fitting != arguments) {
         // Stop requests wait while one tool gives way to the other, and then reach the new
         // one; a tool that was already asked to stop is kept to finish its file.
         setStopSignalsBlocked(true);
         if (g_stopSignal == 0) {
-            endChild(restarted, split ? 1 : 0);
-            current = std::move(fitting);
-            restarted = spawnTool(*tool, current, split ? publishSound : publishChild,
-                                  split ? soundFiles : pictureFiles);
+            endChild(child);
+            arguments = std::move(fitting);
+            child = spawnTool(*tool, arguments, publishChild, pictureFiles);
         }
         setStopSignalsBlocked(false);
-        if (restarted.pid < 0) {
-            if (split)
-                endChild(child);
+        if (child.pid < 0) {
             forgetChildren();
             writeLine("Error: cannot start " + sanitize(*tool) + ": " +
-                      sanitize(std::strerror(restarted.error)));
+                      sanitize(std::strerror(child.error)));
             return protocol::ExitNoTool;
         }
         forwardStop();
@@ -768,8 +768,9 @@ int runConversion(const Job &job, const OutputClaim &output) {
         relay.run();
         killedAfterStop = relay.killed();
         failure = relay.failure();
-        secondHalfMade = twoPictures && relay.frames(children.size() - 1) > 0;
-        secondHalf = secondHalfMade && relay.finished(0) && relay.frames(0) == cut;
+        secondHalfMade = relay.frames(kSecondPictureSlot) > 0;
+        secondHalf =
+            secondHalfMade && relay.finished(kPictureSlot) && relay.frames(kPictureSlot) == cut;
     }
 
     // The first tool that failed speaks for the file.
