@@ -69,9 +69,12 @@ QString junk(const QString &path, int bytes) {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return {};
+    // The same bytes every run: now and then random bytes happen to read as a picture
+    // (an H.263 frame), and the file would then not be junk.
+    QRandomGenerator bytesOf(20261212);
     QByteArray data(bytes, '\0');
     for (char &c : data)
-        c = static_cast<char>(QRandomGenerator::global()->bounded(256));
+        c = static_cast<char>(bytesOf.bounded(256));
     f.write(data);
     return path;
 }
