@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class BatchStatusLine;
@@ -87,6 +88,7 @@ public:
 private:
     void probeEndedWithoutVerdict(QProcess *process);
     void refusePath(const QString &message = QString());
+    void alertFromEventLoop(const QString &message, const std::function<void()> &then);
     void releaseProbe();
     void moveChainOn();
     void probeFailedToStart(QProcess *process);

@@ -64,16 +64,26 @@ void oak_winctrl::refusePath(const QString &message) {
     // The verdict is given before the alert: text that arrives while it is open is not
     // this probe's any more.
     releaseProbe();
-    dialogs::runAlertPanel(this, QStringLiteral("Sorry!"),
-                           (message.isEmpty()
-                                ? QStringLiteral("The %1's format not supported by the software!")
-                                : message)
-                               .arg(path));
-    moveChainOn();
+    alertFromEventLoop((message.isEmpty()
+                            ? QStringLiteral("The %1's format not supported by the software!")
+                            : message)
+                           .arg(path),
+                       [this] { moveChainOn(); });
+}
+
+void oak_winctrl::alertFromEventLoop(const QString &message, const std::function<void()> &then) {
+    // Never inside a child's handler: the child may end and be deleted meanwhile, and Qt goes
+    // on using it once the handler returns. The next step waits until the alert is dismissed.
+    QTimer::singleShot(0, this, [this, message, then] {
+        dialogs::runAlertPanel(this, QStringLiteral("Sorry!"), message, then);
+    });
 }
 
 void oak_winctrl::releaseProbe() {
-    // The child is left to end by itself; it is collected when it does.
+    // The child is left to end by itself; it is collected when it does. Whatever it still
+    // writes is not kept.
+    if (aTask)
+        aTask->closeReadChannel(QProcess::StandardError);
     aTask = nullptr;
     probeReader.reset();
 }
@@ -93,13 +103,14 @@ void oak_winctrl::probeFailedToStart(QProcess *process) {
         return;
     // No path can be probed without the encoder: the chain ends, and it is said once.
     releaseProbe();
-    aTaskArray.clear();
-    _taskOrder = _taskNumber = 0;
-    showProbeProgress();
-    dialogs::runAlertPanel(
-        this, QStringLiteral("Sorry!"),
+    alertFromEventLoop(
         QStringLiteral("The encoder %1 is missing or cannot be started: no file can be added.")
-            .arg(realExecPath));
+            .arg(realExecPath),
+        [this] {
+            aTaskArray.clear();
+            _taskOrder = _taskNumber = 0;
+            showProbeProgress();
+        });
 }
 
 void oak_winctrl::showProbeProgress() {

@@ -1,5 +1,6 @@
 // The custom frame size dialog of the custom video preset.
 #include "app/oak_winctrl.h"
+#include "platform/Dialogs.h"
 #include "settings/custom_size.h"
 #include "ui_SizeWin.h"
 
@@ -27,7 +28,10 @@ void oak_winctrl::getSize() {
     sizeAnswered = false;
     // Typing goes into the field at every opening, not to the button pressed last time.
     text_customesize->setFocus(Qt::OtherFocusReason);
-    sizeWin->exec();
+    {
+        const dialogs::ModalLoop loop;
+        sizeWin->exec();
+    }
     // Closed by other means than its buttons (Escape, the window's close box): a cancel.
     if (!sizeAnswered)
         declineSize();

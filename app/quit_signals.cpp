@@ -1,9 +1,11 @@
 #include "app/quit_signals.h"
 
 #include "app/oak_winctrl.h"
+#include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -13,6 +15,20 @@ namespace {
 
 int signalPipe[2] = {-1, -1};
 bool onSignal = false;
+
+// A dialog's own event loop may be running under this call (the signal arrives through
+// whatever loop runs): a window closed now would delete that dialog inside it. The dialogs
+// are closed first, and the windows once their loops have returned.
+void quitOnceNoDialogRuns() {
+    if (dialogs::ModalLoop::running()) {
+        dialogs::rejectOpenDialogs();
+        QTimer::singleShot(0, qApp, quitOnceNoDialogRuns);
+        return;
+    }
+    onSignal = true;
+    oak_winctrl::closeEveryWindow();
+    onSignal = false;
+}
 
 void onQuitSignal(int) {
     // Only a write is safe here; the main loop does the rest.
@@ -29,9 +45,7 @@ void quitOnSignals(QApplication &app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
-        onSignal = true;
-        oak_winctrl::closeEveryWindow();
-        onSignal = false;
+        quitOnceNoDialogRuns();
     });
     struct sigaction action = {};
     action.sa_handler = onQuitSignal;

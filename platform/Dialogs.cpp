@@ -1,5 +1,6 @@
 #include "platform/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,14 +28,53 @@ QuestionHandler &questionHandler() {
 }
 } // namespace
 
-void runAlertPanel(QWidget *parent, const QString &title, const QString &message) {
+namespace {
+int &modalLoops() {
+    static int count = 0;
+    return count;
+}
+
+// Opened, not run: the box lives on the heap as its window's child and goes when it closes
+// or with its window.
+QMessageBox *openBox(QMessageBox *box, const std::function<void()> &closed) {
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (closed)
+        QObject::connect(box, &QDialog::finished, box, [closed] { closed(); });
+    box->open();
+    return box;
+}
+} // namespace
+
+ModalLoop::ModalLoop() {
+    ++modalLoops();
+}
+ModalLoop::~ModalLoop() {
+    --modalLoops();
+}
+bool ModalLoop::running() {
+    return modalLoops() > 0;
+}
+
+void rejectOpenDialogs() {
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *widget : windows) {
+        if (auto *dialog = qobject_cast<QDialog *>(widget); dialog && dialog->isVisible())
+            dialog->reject();
+    }
+}
+
+void runAlertPanel(QWidget *parent, const QString &title, const QString &message,
+                   const std::function<void()> &closed) {
     if (alertHandler()) {
         alertHandler()(title, message);
+        if (closed)
+            closed();
         return;
     }
-    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-    box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.exec();
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+    box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    openBox(box, closed);
 }
 
 bool askStopAndClose(QWidget *parent) {
@@ -47,6 +87,7 @@ bool askStopAndClose(QWidget *parent) {
     QPushButton *cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    const ModalLoop loop;
     box.exec();
     return box.clickedButton() == stop;
 }
@@ -56,7 +97,10 @@ void showAbout(QWidget *parent, const QString &title, const QString &text) {
         alertHandler()(title, text);
         return;
     }
-    QMessageBox::about(parent, title, text);
+    auto *box = new QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    if (const QIcon icon = QApplication::windowIcon(); !icon.isNull())
+        box->setIconPixmap(icon.pixmap(64));
+    openBox(box, {});
 }
 
 QString extensionFilter(const QStringList &extensions) {
@@ -94,6 +138,7 @@ QStringList openFiles(QWidget *parent, const QString &title, const QStringList &
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        const ModalLoop loop;
         if (dialog.exec() == QDialog::Accepted)
             files = dialog.selectedFiles();
     }
@@ -106,10 +151,12 @@ std::optional<QString> chooseFolder(QWidget *parent) {
     std::optional<QString> folder;
     if (chooseFolderHandler()) {
         folder = chooseFolderHandler()();
-    } else if (const QString chosen =
-                   QFileDialog::getExistingDirectory(parent, QString(), startFolder());
-               !chosen.isEmpty()) {
-        folder = chosen;
+    } else {
+        const ModalLoop loop;
+        if (const QString chosen =
+                QFileDialog::getExistingDirectory(parent, QString(), startFolder());
+            !chosen.isEmpty())
+            folder = chosen;
     }
     if (folder)
         rememberFolder(*folder);

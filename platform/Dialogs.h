@@ -12,8 +12,12 @@ class QWidget;
 // Tests answer them through the handlers instead of a person.
 namespace dialogs {
 
-// A modal alert with a title, a message and the one button "Cancel".
-void runAlertPanel(QWidget *parent, const QString &title, const QString &message);
+// A modal alert with a title, a message and the one button "Cancel". It runs no event loop
+// of its own: it opens, modal to its window, and returns at once, so that nothing a nested
+// loop could delete is touched after it. `closed` runs once the user has dismissed it (not
+// if its window goes first).
+void runAlertPanel(QWidget *parent, const QString &title, const QString &message,
+                   const std::function<void()> &closed = {});
 
 // The open dialog: several files at once, restricted to the extensions (without dot, any
 // letter case). Empty when cancelled.
@@ -26,8 +30,22 @@ std::optional<QString> chooseFolder(QWidget *parent);
 // "Cancel".
 bool askStopAndClose(QWidget *parent);
 
-// "About" box with a title and a text; tests see it as an alert.
+// "About" box with a title and a text; tests see it as an alert. Opens like an alert.
 void showAbout(QWidget *parent, const QString &title, const QString &text);
+
+// Dialogs that run an event loop of their own (the file dialogs, the close question, the
+// custom size dialog) count themselves here while they are open: a window must not go while
+// one of them runs above it on the stack.
+class ModalLoop {
+public:
+    ModalLoop();
+    ~ModalLoop();
+    ModalLoop(const ModalLoop &) = delete;
+    ModalLoop &operator=(const ModalLoop &) = delete;
+    static bool running();
+};
+// Closes (rejects) every dialog that is open, of any window.
+void rejectOpenDialogs();
 
 // Name filter of the open dialog for the extensions: "Media Files (*.mpg *.mpeg ...)". The
 // dialog matches it in any letter case.

@@ -2,9 +2,16 @@
 #include "app/quit_signals.h"
 #include "window_fixture.h"
 
+#include "platform/Dialogs.h"
+#include "settings/SettingsModel.h"
+
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
@@ -74,6 +81,56 @@ TEST_F(CloseQuestionTest, NothingToAskWhenIdle) {
     window->close();
     ASSERT_TRUE(waitFor([&] { return closed.count() == 1; }));
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// A quit signal while a dialog is open: the alert about a refused file (its probe ending
+// meanwhile), the close question, the custom size dialog. The window goes as its document
+// lets it go, once closed; nothing is freed twice or used after it was freed.
+TEST_F(CloseQuestionTest, QuitSignalWhileADialogIsOpenEndsCleanly) {
+    enum class Open { RefusalAlert, CloseQuestion, SizeDialog };
+    for (const Open open : {Open::RefusalAlert, Open::CloseQuestion, Open::SizeDialog}) {
+        SCOPED_TRACE(static_cast<int>(open));
+        dialogs::setAlertHandler({});
+        dialogs::setQuestionHandler({});
+        if (!window)
+            makeWindow().show();
+        QPointer<oak_winctrl> w(window.get());
+        QObject::connect(w, &oak_winctrl::windowDidClose, w,
+                         [this] { window.release()->deleteLater(); });
+        quitOnSignals(*qApp);
+        // Once a dialog shows, the session ends.
+        QTimer logout;
+        QObject::connect(&logout, &QTimer::timeout, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (qobject_cast<QDialog *>(widget) && widget->isVisible()) {
+                    logout.stop();
+                    std::raise(SIGTERM);
+                    return;
+                }
+            }
+        });
+        logout.start(20);
+        switch (open) {
+        case Open::RefusalAlert:
+            addFiles({mediaFile("junk.mpg",
+                                "out FFmpeg version x, Copyright (c)\\n  configuration: (x)\\n"
+                                "[mpeg @ 0x9d0]Could not find codec parameters\\n\n"
+                                "sleep 100\nexit 1\n")});
+            break;
+        case Open::CloseQuestion:
+            startLongRun();
+            w->close();
+            break;
+        case Open::SizeDialog:
+            choosePreset(presets::CustomMP4);
+            w->button_size->setCurrentIndex(w->button_size->findText("Custom Size"));
+            w->getSize();
+            break;
+        }
+        EXPECT_TRUE(waitFor([&] { return w.isNull(); }));
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
 }
 
 } // namespace

@@ -5,13 +5,18 @@
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -193,6 +198,66 @@ TEST_F(ProbeTest, AProbeThatHangsOrFloodsIsRefusedAndTheChainGoesOn) {
         EXPECT_EQ(column("fullPath"), QStringList{next});
         EXPECT_TRUE(childrenCollected(w));
     }
+}
+
+// The real alert, answered by a person who takes their time: the refused probe ends and is
+// collected while it is open, and the next probe waits for it to be dismissed.
+TEST_F(ProbeTest, RealAlertsBetweenRefusedAndValidFilesLoseNoFile) {
+    dialogs::setAlertHandler({});
+    oak_winctrl &w = makeWindow();
+    w.show();
+    const QString lateRefusal =
+        refusedProbe.chopped(QString("exit 1\n").size()) + "sleep 30\nexit 1\n";
+    QStringList paths, good, bad;
+    for (int i = 0; i < 4; ++i) {
+        bad << mediaFile(QString("bad%1.mpg").arg(i), lateRefusal);
+        good << mediaFile(QString("good%1.mpg").arg(i), goodProbe("00:00:03.00"));
+        paths << bad.last() << good.last();
+    }
+    QStringList shown;
+    QList<int> probesWhenShown;
+    QTimer person;
+    QObject::connect(&person, &QTimer::timeout, [&] {
+        for (QMessageBox *box : w.findChildren<QMessageBox *>()) {
+            // Dismissed only once its probe has ended and been deleted.
+            if (!box->isVisible() || !w.findChildren<QProcess *>().isEmpty())
+                continue;
+            shown << box->text();
+            probesWhenShown << static_cast<int>(encoderCalls().size());
+            box->buttons().constFirst()->click();
+        }
+    });
+    person.start(20);
+    addFiles(paths);
+    ASSERT_TRUE(waitForProbes(30000));
+
+    EXPECT_EQ(column("fullPath"), good);
+    QStringList expected;
+    for (const QString &path : std::as_const(bad))
+        expected << refusal(path);
+    EXPECT_EQ(shown, expected);
+    // Each alert came while its own probe was the last one started.
+    EXPECT_EQ(probesWhenShown, (QList<int>{1, 3, 5, 7}));
+    EXPECT_TRUE(childrenCollected(w));
+}
+
+// A probe that goes on writing after its verdict: what it writes is not kept.
+TEST_F(ProbeTest, TextAfterTheVerdictIsNotKept) {
+    oak_winctrl &w = makeWindow();
+    const QString path = mediaFile("chatty.mpg", goodProbe("00:00:05.00").chopped(7) +
+                                                     "sleep 50\nflood 33554432\nexit 1\n");
+    addFiles({path});
+    qint64 mostKept = 0;
+    EXPECT_TRUE(waitFor([&] {
+        const QList<QProcess *> probes = w.findChildren<QProcess *>();
+        for (QProcess *probe : probes) {
+            probe->setReadChannel(QProcess::StandardError);
+            mostKept = std::max(mostKept, probe->bytesAvailable());
+        }
+        return !w.mediaFiles.isEmpty() && probes.isEmpty();
+    }));
+    EXPECT_EQ(column("fullPath"), QStringList{path});
+    EXPECT_LT(mostKept, 1 << 20);
 }
 
 // A real alert runs a nested event loop: the refused probe goes on writing and ends, and a
