@@ -2,6 +2,7 @@
 
 #include "app/oak_winctrl.h"
 #include "filelist/FileTableModel.h"
+#include "platform/Dialogs.h"
 #include "platform/ShowInFolder.h"
 
 #include <QApplication>
@@ -99,8 +100,14 @@ QMenu *fileRowMenu(oak_winctrl *window, int row, QWidget *parent) {
         showFailureDetails(window, static_cast<int>(window->mediaFiles.indexOf(file)));
     });
     details->setEnabled(file->status() == Failed);
-    QAction *show = menu->addAction(QStringLiteral("Show in Folder"), window,
-                                    [file] { showinfolder::show(file->outputPath()); });
+    QAction *show = menu->addAction(QStringLiteral("Show in Folder"), window, [window, file] {
+        const QString output = file->outputPath();
+        showinfolder::show(output, window, [window, output] {
+            dialogs::runAlertPanel(window, QStringLiteral("Sorry!"),
+                                   QStringLiteral("The folder %1 could not be shown.")
+                                       .arg(QFileInfo(output).absolutePath()));
+        });
+    });
     show->setEnabled((file->status() == Finished || file->status() == Stopped) &&
                      !file->outputPath().isEmpty());
     menu->addSeparator();

@@ -154,6 +154,9 @@ public:
     void saveFile();
     void initSavePathAndSetting();
     void setSchedualSettings();
+    // Stores a choice; the first time the store cannot be written, the user learns that
+    // choices will not outlive this run, and why.
+    void rememberChoice(const QVariant &value, const QString &key);
 
     // The state, in declared order.
     // Window controls, connected at window load.

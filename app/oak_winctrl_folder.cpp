@@ -18,9 +18,18 @@ void oak_winctrl::saveFile() {
     if (const std::optional<QString> chosen = dialogs::chooseFolder(this)) {
         const QString folder = *chosen == QLatin1String("/") ? *chosen : *chosen + '/';
         text_save->setText(folder);
-        udefault->setObject(folder, prefkeys::Path);
+        rememberChoice(folder, prefkeys::Path);
     }
     activeEncodeButton();
+}
+
+void oak_winctrl::rememberChoice(const QVariant &value, const QString &key) {
+    udefault->setObject(value, key);
+    if (const QString why = udefault->unwritableOnce(); !why.isEmpty())
+        alertFromEventLoop(
+            QStringLiteral("Your choices will not be remembered when Tovaline closes: %1.")
+                .arg(why),
+            {});
 }
 
 void oak_winctrl::initSavePathAndSetting() {

@@ -116,7 +116,7 @@ void oak_winctrl::disableControllFroAudio() {
 
 void oak_winctrl::getScheduleSettings() {
     showPreset(button_setting->currentText());
-    udefault->setObject(button_setting->currentText(), prefkeys::Setting);
+    rememberChoice(button_setting->currentText(), prefkeys::Setting);
     displayNewFormat(formatName(parseFileFormat()));
     tableModel->allRowsChanged();
 }

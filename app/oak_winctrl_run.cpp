@@ -94,13 +94,12 @@ void oak_winctrl::startFile(bool runStart) {
     changeStatus(currentRecord, Converting);
     if (runStart) {
         const QString title = button_setting->currentText();
-        Preferences &store = *udefault;
         if (title == presets::CustomMP4)
-            store.setObject(anArrayMP4, prefkeys::CustomSetting);
+            rememberChoice(anArrayMP4, prefkeys::CustomSetting);
         else if (title == presets::MP3)
-            store.setObject(anArrayMP3, prefkeys::CustomMP3);
+            rememberChoice(anArrayMP3, prefkeys::CustomMP3);
         else
-            store.setObject(anArrayAAC, prefkeys::CustomAAC);
+            rememberChoice(anArrayAAC, prefkeys::CustomAAC);
     }
     stopRequested = false;
     stopKilled = false;

@@ -19,7 +19,12 @@ public:
 
     void registerDefaults(const QVariantMap &defaults);
     QVariant objectForKey(const QString &key) const;
-    void setObject(const QVariant &value, const QString &key);
+    // Stores the value and writes the store at once, so that a store that cannot be written
+    // is known when it matters. False when it could not be written.
+    bool setObject(const QVariant &value, const QString &key);
+    // Why the store could not be written, the first time after it last could: a person is
+    // told once, not at every choice. Empty otherwise.
+    QString unwritableOnce();
     // Writes pending values to disk now.
     void synchronize();
     // Forgets every stored value (the registered defaults stay).
@@ -27,6 +32,11 @@ public:
 
 private:
     Preferences();
+    bool write();
+    QString whyUnwritable() const;
+
     std::unique_ptr<QSettings> store;
     QVariantMap registered;
+    bool unwritable = false;
+    bool told = false;
 };

@@ -10,11 +10,23 @@
 
 namespace showinfolder {
 
-void show(const QString &file) {
+namespace {
+// Long enough for a file manager that has to start; far below the bus's own 25 s.
+constexpr int BusTimeoutMs = 2000;
+
+void openFolder(const QString &folder, QObject *context, const std::function<void()> &failed) {
+    opencmd::open(folder, context, [failed](bool opened) {
+        if (!opened)
+            failed();
+    });
+}
+} // namespace
+
+void show(const QString &file, QObject *context, const std::function<void()> &failed) {
     const QString folder = QFileInfo(file).absolutePath();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        opencmd::launch(folder);
+        openFolder(folder, context, failed);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -22,13 +34,14 @@ void show(const QString &file) {
         QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, folder] {
-        // No file manager answers there: the folder alone.
-        if (watcher->isError())
-            opencmd::launch(folder);
-        watcher->deleteLater();
-    });
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, BusTimeoutMs), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [watcher, folder, context, failed] {
+                         // No file manager answers there: the folder alone.
+                         if (watcher->isError())
+                             openFolder(folder, context, failed);
+                         watcher->deleteLater();
+                     });
 }
 
 } // namespace showinfolder

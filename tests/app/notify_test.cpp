@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QTest>
@@ -11,9 +12,11 @@
 
 #include "app/BatchStatusLine.h"
 #include "app/FileRowActions.h"
+#include "platform/OpenCommand.h"
 #include "platform/Preferences.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QUrl>
 
@@ -46,6 +49,21 @@ public:
 
 public slots:
     void ShowItems(const QStringList &uris, const QString &) { calls << uris; }
+};
+
+// A file manager that takes every ShowItems call and never answers.
+class SilentFileManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    int calls = 0;
+
+public slots:
+    void ShowItems(const QStringList &, const QString &) {
+        setDelayedReply(true);
+        ++calls;
+    }
 };
 
 class NotifyTest : public WindowTest {
@@ -145,6 +163,37 @@ TEST_F(NotifyTest, ShowInFolderSelectsTheOutputOrOpensItsFolder) {
     QTest::qWait(100);
     EXPECT_EQ(openCommandCalls().size(), 1);
     service.unregisterService("org.freedesktop.FileManager1");
+    service.unregisterObject("/org/freedesktop/FileManager1");
+
+    // One that never answers: the folder opens all the same, without waiting for the bus.
+    SilentFileManager silent;
+    ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &silent,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
+    show->trigger();
+    ASSERT_TRUE(waitFor([&] { return openCommandCalls().size() == 2; }, 10000));
+    EXPECT_EQ(silent.calls, 1);
+    EXPECT_EQ(openCommandCalls().last(), QStringList{out});
+    service.unregisterService("org.freedesktop.FileManager1");
+    service.unregisterObject("/org/freedesktop/FileManager1");
+    EXPECT_TRUE(alerts.empty());
+
+    // No open command, or one that fails: the user is told.
+    const QString failing = dir.path() + "/failing-open";
+    QFile script(failing);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 3\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    for (const QString &command : {dir.path() + "/no-such-open-command", failing}) {
+        SCOPED_TRACE(command.toStdString());
+        alerts.clear();
+        opencmd::setProgram(command);
+        show->trigger();
+        ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
+        EXPECT_EQ(alerts[0].first, "Sorry!");
+        EXPECT_EQ(alerts[0].second, "The folder " + out + " could not be shown.");
+    }
 }
 
 } // namespace

@@ -3,11 +3,15 @@
 
 #include "app/MyDocument.h"
 #include "platform/Preferences.h"
+#include "settings/SettingsModel.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSlider>
 #include <QToolButton>
 
@@ -130,6 +134,38 @@ TEST_F(StartupTest, DamagedStoredPresetOpensWithTheCommendPreset) {
         EXPECT_EQ(w.button_setting->currentText(), "iPod Video Commend Quality");
         EXPECT_EQ(optionControls(w), commendShown);
     }
+}
+
+// A store that cannot be written (here a folder stands where its file goes): the choices
+// hold for this run, and the user is told once, with the reason.
+TEST_F(StartupTest, ChoicesThatCannotBeStoredAreSaidOnceWithTheReason) {
+    const QString file =
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Tovaline", "Tovaline").fileName();
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    makeWindow();
+    choosePreset(presets::MP3);
+    QCoreApplication::processEvents();
+    choosePreset(presets::Highest);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].first, "Sorry!");
+    EXPECT_EQ(alerts[0].second, "Your choices will not be remembered when Tovaline closes: " +
+                                    file + " is a folder.");
+    EXPECT_EQ(Preferences::standardUserDefaults().objectForKey("setting").toString(),
+              presets::Highest);
+
+    // Writable again: a later failure would be told again.
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    choosePreset(presets::AAC);
+    QFile::remove(file);
+    ASSERT_TRUE(QDir().mkpath(file));
+    choosePreset(presets::Lowest);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(alerts.size(), 2u);
+    ASSERT_TRUE(QDir(file).removeRecursively());
 }
 
 } // namespace
