@@ -24,6 +24,6 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setDesktopFileName(desktopId());
     quitOnSignals(app);
     oak_menuctrl::shared();
-    MyDocument::newDocument()->mainwinctrl->addPaths(commandLine.files());
+    MyDocument::newDocument()->mainwinctrl->addNamedPaths(commandLine.files());
     return QApplication::exec();
 }

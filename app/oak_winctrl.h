@@ -110,6 +110,9 @@ public:
     // Probes the paths one after another and lists those the encoder can read, as for the
     // Add dialog's answer; files named at start-up come this way too. Empty: nothing to do.
     void addPaths(const QStringList &paths);
+    // Files named at start-up (the command line, "Open With"): folders are searched through
+    // as when dropped, the other paths probed as named.
+    void addNamedPaths(const QStringList &paths);
     void addAFile(const QString &duration);
     void removeAFile();
     void removeAll();

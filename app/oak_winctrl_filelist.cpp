@@ -1,5 +1,6 @@
 // The file list: Add (through the duration probe), Remove, Clear and the button rules.
 #include "app/oak_winctrl.h"
+#include "engine/media_paths.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
 
@@ -33,6 +34,10 @@ void oak_winctrl::addPaths(const QStringList &paths) {
     button_clear->setEnabled(true);
     if (beNotRunning != 0)
         button_encode->setEnabled(true);
+}
+
+void oak_winctrl::addNamedPaths(const QStringList &paths) {
+    addPaths(collectMediaPaths(paths, typeArray, NamedPaths::All));
 }
 
 void oak_winctrl::addAFile(const QString &duration) {

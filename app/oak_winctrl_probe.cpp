@@ -1,6 +1,7 @@
 // The duration probe: every added path is run through the encoder's "-i" in turn, and
 // either listed with its duration or refused with an alert.
 #include "app/oak_winctrl.h"
+#include "engine/media_paths.h"
 #include "platform/Dialogs.h"
 
 #include <QPointer>
@@ -9,6 +10,16 @@
 
 void oak_winctrl::startTask(const QString &path) {
     probeReader.reset();
+    if (const QString why = unreadableReason(path); !why.isEmpty()) {
+        // Nothing the encoder could read: refused for what it is, once the chain has counted
+        // this path, and no probe is run.
+        aTask = nullptr;
+        QTimer::singleShot(0, this, [this, why] {
+            if (!aTaskArray.isEmpty())
+                refusePath(QStringLiteral("The %1 ") + why + '.');
+        });
+        return;
+    }
     aTask = children.start(realExecPath, {QStringLiteral("-i"), path},
                            ChildProcesses::Output::ErrorOnly,
                            {[this](QProcess *process) { readPipe_(process); },

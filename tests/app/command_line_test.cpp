@@ -91,7 +91,7 @@ TEST_F(WindowTest, FilesNamedAtStartUpAreProbedAndListedAsTheAddDialogsAre) {
     const CommandLine line({"tovaline", "a.mpg", b, "./c.MOV"}, Stage::AfterWindowSystem);
     QDir::setCurrent(saved);
 
-    w.addPaths(line.files());
+    w.addNamedPaths(line.files());
     EXPECT_TRUE(w.button_clear->isEnabled());
     ASSERT_TRUE(waitForProbes());
     EXPECT_EQ(column("fullPath"), (QStringList{a, c}));

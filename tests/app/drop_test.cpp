@@ -9,6 +9,9 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class DropTest : public WindowTest {
@@ -78,6 +81,38 @@ TEST_F(DropTest, TextThatIsNoFileIsRefused) {
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &enter);
     EXPECT_FALSE(enter.isAccepted());
+}
+
+// Dropped or named at start-up alike: folders are searched through, and what is no file the
+// encoder could read is refused for what it is, without a probe.
+TEST_F(DropTest, FoldersAreSearchedAndOddPathsAreRefusedForWhatTheyAre) {
+    for (const bool dropped : {true, false}) {
+        SCOPED_TRACE(dropped ? "dropped" : "command line");
+        alerts.clear();
+        QFile::remove(encoderLog);
+        makeWindow();
+        const QString folder = dir.path() + (dropped ? "/dropped" : "/named");
+        const QString clip = touch(QFileInfo(folder).fileName() + "/clip.mpg");
+        const QString pipe = folder + "/pipe.mpg";
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString loop = folder + "-loop.mpg";
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(loop).constData(), QFile::encodeName(loop).constData()), 0);
+        const QStringList paths{folder, "/dev/null", loop};
+        if (dropped)
+            ASSERT_TRUE(drop(paths));
+        else
+            window->addNamedPaths(paths);
+        ASSERT_TRUE(waitForProbes());
+
+        EXPECT_EQ(column("fullPath"), QStringList{clip});
+        EXPECT_EQ(probed(), QStringList{clip});
+        std::vector<std::pair<QString, QString>> expected{
+            {"Sorry!", "The " + pipe + " is a named pipe, not a regular file."},
+            {"Sorry!", "The /dev/null is a device, not a regular file."},
+            {"Sorry!", "The " + loop + " cannot be read: too many levels of symbolic links."}};
+        EXPECT_EQ(alerts, expected);
+    }
 }
 
 } // namespace
