@@ -79,8 +79,10 @@ void forwardStop() {
         const pid_t child = g_children[slot].load();
         if (child <= 0 || !g_listening[slot].load() || g_stopSent[slot].exchange(true))
             continue;
-        // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP.
+        // ffmpeg finishes its file on SIGINT and SIGTERM, but dies on SIGHUP. A tool held
+        // with SIGSTOP is let go on, so that it can finish its file too.
         ::kill(child, sig == SIGINT ? SIGINT : SIGTERM);
+        ::kill(child, SIGCONT);
     }
 }
 
@@ -393,7 +395,7 @@ private:
     void passOn(const std::string &line) {
         if (!failure_)
             failure_ = failureIn(line, outputPath_);
-        writeLine(sanitize(line));
+        writeLine(sanitize(withoutDescriptorPaths(line)));
     }
 
     void readProgress(Side &side) {
@@ -481,7 +483,9 @@ std::string descriptorPath(std::size_t index) {
 // The picture's and the sound's part files of a split conversion, beside the output (the
 // same disk, which the output's claim showed writable). Each is created under a hidden
 // name and its name removed at once: the tools reach it through the descriptor held here,
-// so no part file outlives the encoder, however it ends (even killed outright).
+// so no part file outlives the encoder, however it ends (even killed outright). Where the
+// folder's file system cannot reach a file that way there are no parts (not ready()), and
+// one tool makes the whole file.
 struct PartFiles {
     int picture = -1;
     int sound = -1;
@@ -496,7 +500,8 @@ struct PartFiles {
     static PartFiles make(const std::string &output) {
         PartFiles parts;
         parts.picture = hiddenFile(output, "video");
-        parts.sound = hiddenFile(output, "audio");
+        if (parts.picture >= 0)
+            parts.sound = hiddenFile(output, "audio");
         return parts;
     }
     bool ready() const { return picture >= 0 && sound >= 0; }
@@ -516,6 +521,21 @@ struct PartFiles {
     }
 
 private:
+    // Whether a tool can reach the unlinked file through its descriptor's name, and write
+    // and read it there. Some file systems cannot: a FUSE folder mounted with hard_remove
+    // forgets a file as soon as its name is gone, open or not.
+    static bool reachable(int fd) {
+        const int again =
+            ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDWR | O_CLOEXEC);
+        if (again < 0)
+            return false;
+        char byte = 0;
+        const bool ok = ::pwrite(again, "x", 1, 0) == 1 && ::pread(fd, &byte, 1, 0) == 1 &&
+                        byte == 'x' && ::ftruncate(fd, 0) == 0;
+        ::close(again);
+        return ok;
+    }
+
     // ".NAME.KIND.tmp.mp4" in the output's folder, made exclusively (a number is added when
     // that name is taken) and unlinked at once; -1 when none could be made.
     static int hiddenFile(const std::string &output, const char *kind) {
@@ -539,7 +559,10 @@ private:
                 ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd >= 0) {
                 ::unlink(path.c_str());
-                return fd;
+                if (reachable(fd))
+                    return fd;
+                ::close(fd);
+                return -1;
             }
             if (errno != EEXIST)
                 return -1;
@@ -613,7 +636,7 @@ int join(const std::string &tool, const PartFiles &parts, bool secondPicture, bo
 
 // Ends with the tool's exit; the output is removed by the caller unless this returns 0 or
 // a stop status.
-int runConversion(const Job &job, const OutputClaim &output) {
+int runConversion(const Job &job, OutputClaim &output) {
     const std::optional<std::string> tool = findRealTool(std::getenv("PATH"));
     if (!tool) {
         writeLine("Error: the real ffmpeg program was not found in PATH (it comes with the "
@@ -762,6 +785,10 @@ int runConversion(const Job &job, const OutputClaim &output) {
     // The second half follows the first in the file only when the first is whole.
     bool secondHalf = false;
     bool secondHalfMade = false;
+    // A part is whole once its tool reported the end of its file (after a stop too: it
+    // finishes its file first); a tool ended after the grace left no readable part.
+    bool pictureWhole = false;
+    bool soundWhole = false;
     {
         Relay relay(children, slots, job.mode == Mode::Video,
                     std::strtod(job.frameRate.c_str(), nullptr), job.output);
@@ -769,8 +796,10 @@ int runConversion(const Job &job, const OutputClaim &output) {
         killedAfterStop = relay.killed();
         failure = relay.failure();
         secondHalfMade = relay.frames(kSecondPictureSlot) > 0;
-        secondHalf =
-            secondHalfMade && relay.finished(kPictureSlot) && relay.frames(kPictureSlot) == cut;
+        secondHalf = secondHalfMade && relay.finished(kSecondPictureSlot) &&
+                     relay.finished(kPictureSlot) && relay.frames(kPictureSlot) == cut;
+        pictureWhole = relay.finished(kPictureSlot);
+        soundWhole = relay.finished(kSoundSlot);
     }
 
     // The first tool that failed speaks for the file.
@@ -794,14 +823,20 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitFailed;
     }
 
-    // The parts are joined into the output, also after a stop: up to where both got.
+    // The parts are joined into the output, also after a stop: up to where both got. After
+    // a stop, a picture whose sound tool had to be ended is kept without its sound; a picture
+    // whose (first) tool had to be ended leaves nothing to join.
     bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
-    if (split && (g_stopSignal != 0 || (!toolFailed && failure != Failure::DiskFull))) {
-        int st = join(*tool, parts, secondHalf, withSound, job.output, killedAfterStop, failure);
+    const bool stopped = g_stopSignal != 0;
+    if (split && (stopped ? pictureWhole : !toolFailed && failure != Failure::DiskFull)) {
+        const bool joinSound = withSound && (!stopped || soundWhole);
+        bool joinKilled = false;
+        int st = join(*tool, parts, secondHalf, joinSound, job.output, joinKilled, failure);
         // Stopped before the sound tool wrote anything: the picture alone, rather than
         // nothing.
-        if (st != 0 && st != -1 && withSound && g_stopSignal != 0 && !killedAfterStop)
-            st = join(*tool, parts, secondHalf, false, job.output, killedAfterStop, failure);
+        if (st != 0 && st != -1 && joinSound && stopped && !joinKilled)
+            st = join(*tool, parts, secondHalf, false, job.output, joinKilled, failure);
+        killedAfterStop = killedAfterStop || joinKilled;
         if (st == -1)
             return protocol::ExitNoTool;
         if (!toolFailed)
@@ -816,15 +851,22 @@ int runConversion(const Job &job, const OutputClaim &output) {
         return protocol::ExitDiskFull;
     }
     if (g_stopSignal != 0) {
-        const std::string stopped =
-            "Stopped on request (signal " + std::to_string(g_stopSignal) + ")";
-        if (killedAfterStop)
-            writeLine(stopped + "; ffmpeg did not finish the file within 10 s and was ended, so "
-                                "the partial file may be unplayable");
-        else if (output.empty())
-            writeLine(stopped + " before anything was converted; nothing was kept");
+        const std::string said = "Stopped on request (signal " + std::to_string(g_stopSignal) + ")";
+        // What a tool that had to be ended wrote into the output has no index when it is an
+        // MP4 file: a file that cannot even be opened is no result.
+        bool kept = !output.empty();
+        if (kept && killedAfterStop && !describeInput(job.output).readable) {
+            output.remove();
+            kept = false;
+        }
+        const std::string ended =
+            killedAfterStop ? "; ffmpeg did not finish within 10 s and was ended" : "";
+        if (kept)
+            writeLine(said + ended + "; the part converted so far is kept");
+        else if (killedAfterStop)
+            writeLine(said + ended + ", so nothing was kept");
         else
-            writeLine(stopped + "; the part converted so far is kept");
+            writeLine(said + " before anything was converted; nothing was kept");
         return protocol::ExitStopped + g_stopSignal;
     }
     if (WIFSIGNALED(status)) {

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -24,6 +25,8 @@ protected:
         window->button_encode->click();
         ASSERT_TRUE(waitFor(
             [&] { return window->ffmpeg && window->ffmpeg->state() == QProcess::Running; }));
+        // Something written, so that a stop keeps it.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
     }
 };
 

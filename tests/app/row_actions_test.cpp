@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@ protected:
         listFiles({{"a.mpg", Failing}, {"b.mpg", ""}, {"c.mpg", "touch\nsleep 20000\nexit 0\n"}});
         window->button_encode->click();
         ASSERT_TRUE(waitFor([&] { return window->mediaFiles[2]->status() == "converting"; }));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
         window->button_stop->click();
         ASSERT_TRUE(waitForRunEnd());
         ASSERT_EQ(statuses(), QStringList({"failed", "finished", "stopped"}));
