@@ -138,6 +138,70 @@ int verdict(const Job &job, OutputClaim &output, int status, std::optional<Failu
     return protocol::ExitDone;
 }
 
+// What the runs left once they ended.
+struct Relayed {
+    Ending ending;
+    int status = 0;      // the wait status of the first run that failed, else 0
+    bool killed = false; // runs (or the join) were killed after the grace
+    std::optional<Failure> failure;
+};
+
+// Relays the runs' text and progress until they have ended, and reaps them. This process
+// keeps its priority meanwhile: the join and the check that follow the tools lie on the
+// conversion's path, and a lowered priority (which only a privileged process could raise
+// again) would leave them waiting on a busy machine.
+Relayed relayRuns(const Job &job, const Plan &plan, const std::vector<Child> &children) {
+    std::vector<int> slots;
+    for (const ToolRun &run : plan.runs)
+        slots.push_back(run.slot);
+    Relayed r;
+    {
+        Relay relay(children, slots, job.mode == Mode::Video,
+                    std::strtod(job.frameRate.c_str(), nullptr), job.output);
+        relay.run();
+        r.killed = relay.killed();
+        r.failure = relay.failure();
+        r.ending.pictureWhole = relay.finished(kPictureSlot);
+        r.ending.pictureFrames = relay.frames(kPictureSlot);
+        r.ending.secondWhole = relay.finished(kSecondPictureSlot);
+        r.ending.secondFrames = relay.frames(kSecondPictureSlot);
+        r.ending.soundWhole = relay.finished(kSoundSlot);
+    }
+    // The first tool that failed speaks for the file.
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        int st = 0;
+        while (::waitpid(children[i].pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        if (plan.runs[i].slot == kPictureSlot)
+            r.ending.pictureSucceeded = st == 0;
+        if (r.status == 0)
+            r.status = st;
+    }
+    forgetTools();
+    r.ending.stopped = stopSignal() != 0;
+    r.ending.failed =
+        WIFSIGNALED(r.status) || WEXITSTATUS(r.status) != 0 || r.failure == Failure::DiskFull;
+    return r;
+}
+
+// Joins the parts as `join` says; after a stop, a join that fails with the sound (its tool
+// stopped before it wrote anything) is made again with the picture alone, rather than
+// nothing. The join's status speaks for the file unless a run failed before it. False when
+// the tool could not start.
+bool joinInto(const std::string &tool, const PartFiles &parts, const Join &join,
+              const std::string &output, Relayed &r) {
+    bool killed = false;
+    int st = joinParts(tool, parts, join.secondHalf, join.sound, output, killed, r.failure);
+    if (st != 0 && st != -1 && join.sound && r.ending.stopped && !killed)
+        st = joinParts(tool, parts, join.secondHalf, false, output, killed, r.failure);
+    if (st == -1)
+        return false;
+    if (r.status == 0)
+        r.status = st;
+    r.killed = r.killed || killed;
+    return true;
+}
+
 // Ends with the tool's exit; the output is removed by the caller unless this returns 0 or
 // a stop status.
 int runConversion(const Job &job, OutputClaim &output) {
@@ -222,65 +286,19 @@ int runConversion(const Job &job, OutputClaim &output) {
         forwardStop();
     }
 
-    // Relay. This process keeps its priority meanwhile: the join and the check that follow
-    // the tools lie on the conversion's path, and a lowered priority (which only a
-    // privileged process could raise again) would leave them waiting on a busy machine.
-    std::vector<int> slots;
-    for (const ToolRun &run : plan.runs)
-        slots.push_back(run.slot);
-    bool killed = false;
-    std::optional<Failure> failure;
-    Ending ending;
-    {
-        Relay relay(children, slots, job.mode == Mode::Video,
-                    std::strtod(job.frameRate.c_str(), nullptr), job.output);
-        relay.run();
-        killed = relay.killed();
-        failure = relay.failure();
-        ending.pictureWhole = relay.finished(kPictureSlot);
-        ending.pictureFrames = relay.frames(kPictureSlot);
-        ending.secondWhole = relay.finished(kSecondPictureSlot);
-        ending.secondFrames = relay.frames(kSecondPictureSlot);
-        ending.soundWhole = relay.finished(kSoundSlot);
-    }
-    // The first tool that failed speaks for the file.
-    int status = 0;
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        int st = 0;
-        while (::waitpid(children[i].pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        if (plan.runs[i].slot == kPictureSlot)
-            ending.pictureSucceeded = st == 0;
-        if (status == 0)
-            status = st;
-    }
-    forgetTools();
+    // Relay, until every tool has ended.
+    Relayed relayed = relayRuns(job, plan, children);
 
     // Join: the parts go into the output, also after a stop (see joinAfter).
-    const bool toolFailed = WIFSIGNALED(status) || WEXITSTATUS(status) != 0;
-    ending.stopped = stopSignal() != 0;
-    ending.failed = toolFailed || failure == Failure::DiskFull;
-    const Join join = joinAfter(plan, ending);
+    const Join join = joinAfter(plan, relayed.ending);
     if (join.gap) {
         writeLine("Error: the picture's first half ended early, so the halves cannot be joined");
         return protocol::ExitFailed;
     }
-    if (join.run) {
-        bool joinKilled = false;
-        int st =
-            joinParts(*tool, parts, join.secondHalf, join.sound, job.output, joinKilled, failure);
-        // Stopped before the sound tool wrote anything: the picture alone, rather than
-        // nothing.
-        if (st != 0 && st != -1 && join.sound && ending.stopped && !joinKilled)
-            st = joinParts(*tool, parts, join.secondHalf, false, job.output, joinKilled, failure);
-        if (st == -1)
-            return protocol::ExitNoTool;
-        if (!toolFailed)
-            status = st;
-        killed = killed || joinKilled;
-    }
+    if (join.run && !joinInto(*tool, parts, join, job.output, relayed))
+        return protocol::ExitNoTool;
 
-    return verdict(job, output, status, failure, killed, info.hasAudio);
+    return verdict(job, output, relayed.status, relayed.failure, relayed.killed, info.hasAudio);
 }
 
 } // namespace

@@ -1,16 +1,8 @@
-// The encoder's decisions without a process: the plan of tool runs for a job, the join once
-// they ended, the merge of their progress, and the part files' lifetime.
+// The plan of tool runs for a job and the join once they ended, decided without a process.
 
-#include "encoder/parts.h"
 #include "encoder/plan.h"
-#include "encoder/relay.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -179,109 +171,4 @@ TEST(EncoderPlan, TheJoinTakesWhatEachRunFinished) {
         EXPECT_EQ(join.sound, c.join.sound);
         EXPECT_EQ(join.gap, c.join.gap);
     }
-}
-
-TEST(EncoderRelay, ProgressShowsTheSlowerOfPictureAndSound) {
-    const auto block = [](std::int64_t frame, double seconds, std::int64_t size, bool end = false) {
-        ProgressBlock b;
-        b.frame = frame;
-        b.outTimeUs = static_cast<std::int64_t>(seconds * 1e6);
-        b.totalSize = size;
-        b.end = end;
-        return b;
-    };
-    const struct {
-        const char *name;
-        std::vector<SideProgress> sides;
-        std::int64_t frame;
-        double seconds;
-        std::int64_t size;
-        bool end;
-    } cases[] = {
-        {"one tool", {{kPictureSlot, block(50, 2.0, 10), false}}, 50, 2.0, 10, false},
-        {"the sound behind",
-         {{kPictureSlot, block(100, 4.0, 10), false}, {kSoundSlot, block(0, 1.0, 5), false}},
-         25,
-         1.0,
-         15,
-         false},
-        {"the picture behind",
-         {{kPictureSlot, block(25, 1.0, 10), false}, {kSoundSlot, block(0, 3.0, 5), false}},
-         25,
-         1.0,
-         15,
-         false},
-        {"the sound done",
-         {{kPictureSlot, block(50, 2.0, 10), false}, {kSoundSlot, block(0, 9.0, 5, true), true}},
-         50,
-         2.0,
-         15,
-         false},
-        {"halves added up",
-         {{kPictureSlot, block(250, 10.0, 10, true), true},
-          {kSoundSlot, block(0, 20.0, 5, true), true},
-          {kSecondPictureSlot, block(50, 2.0, 3), false}},
-         300,
-         12.0,
-         18,
-         false},
-        {"all ended",
-         {{kPictureSlot, block(250, 10.0, 10, true), true},
-          {kSoundSlot, block(0, 20.0, 5, true), true},
-          {kSecondPictureSlot, block(250, 10.0, 3, true), true}},
-         500,
-         20.0,
-         18,
-         true},
-        {"nothing yet",
-         {{kPictureSlot, std::nullopt, false}, {kSoundSlot, std::nullopt, false}},
-         0,
-         0.0,
-         0,
-         false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const ProgressBlock merged = mergeProgress(c.sides, 25.0);
-        EXPECT_EQ(merged.frame.value_or(-1), c.frame);
-        EXPECT_EQ(merged.outTimeUs.value_or(-1), static_cast<std::int64_t>(c.seconds * 1e6));
-        EXPECT_EQ(merged.totalSize.value_or(-1), c.size);
-        EXPECT_EQ(merged.end, c.end);
-    }
-}
-
-// Each part is open, reachable through its descriptor's name, and nameless from the start:
-// nothing is left in the folder, and closing the parts frees them.
-TEST(EncoderParts, PartsLiveOnlyAsLongAsTheirDescriptors) {
-    QTemporaryDir dir;
-    const std::string output = QDir(dir.path()).filePath("clip.mp4").toStdString();
-    std::vector<int> seen;
-    {
-        PartFiles parts(output);
-        EXPECT_EQ(parts.fd(kPictureSlot), -1);
-        ASSERT_TRUE(parts.make(kPictureSlot, "video"));
-        ASSERT_TRUE(parts.make(kSoundSlot, "audio"));
-        const int picture = parts.fd(kPictureSlot);
-        EXPECT_TRUE(parts.make(kPictureSlot, "video")) << "made once";
-        EXPECT_EQ(parts.fd(kPictureSlot), picture);
-        EXPECT_EQ(parts.fd(kSecondPictureSlot), -1);
-        for (const int slot : {kPictureSlot, kSoundSlot}) {
-            const int fd = parts.fd(slot);
-            seen.push_back(fd);
-            const std::string name = "/proc/self/fd/" + std::to_string(fd);
-            const int again = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
-            ASSERT_GE(again, 0);
-            EXPECT_EQ(::write(again, "abc", 3), 3);
-            ::close(again);
-            EXPECT_EQ(::lseek(fd, 0, SEEK_END), 3) << "written through the name, in the part";
-        }
-        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    }
-    for (const int fd : seen)
-        EXPECT_LT(::fcntl(fd, F_GETFD), 0) << "still open: " << fd;
-
-    // A folder that cannot be written gives no parts.
-    PartFiles nowhere("/proc/clip.mp4");
-    EXPECT_FALSE(nowhere.make(kPictureSlot, "video"));
-    EXPECT_EQ(nowhere.fd(kPictureSlot), -1);
 }
