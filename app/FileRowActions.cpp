@@ -61,7 +61,8 @@ FailureDetailsDialog::FailureDetailsDialog(const MediaFile &file, QWidget *paren
 StatusLook statusLook(const QString &status, const QStyle *style) {
     if (status == Failed)
         return {style->standardIcon(QStyle::SP_MessageBoxCritical), false, true};
-    if (status == Stopped)
+    // "stopped" and "stopped, nothing kept" alike.
+    if (status.startsWith(Stopped))
         return {style->standardIcon(QStyle::SP_MediaStop), true, false};
     return {};
 }

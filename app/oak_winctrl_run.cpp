@@ -24,6 +24,7 @@ const QString Converting = QStringLiteral("converting");
 const QString Finished = QStringLiteral("finished");
 const QString Failed = QStringLiteral("failed");
 const QString Stopped = QStringLiteral("stopped");
+const QString StoppedNothingKept = QStringLiteral("stopped, nothing kept");
 
 // The encoder's last few lines, for the user to see why a file failed.
 QString lastLines(const QByteArray &tail) {
@@ -177,6 +178,9 @@ void oak_winctrl::encoderEnded(QProcess *process, int exitCode, QProcess::ExitSt
         detail = died ? QStringLiteral("The encoder crashed.")
                       : QStringLiteral("The encoder ended with status %1.").arg(exitCode);
     removeBrokenOutput(status, died || stopKilled || !failReason.isEmpty(), died ? -1 : exitCode);
+    // A stop that left no file says so: "stopped" alone promises the part made so far.
+    if (status == Stopped && !QFileInfo(file_save).isFile())
+        status = StoppedNothingKept;
     progress.resetForNextFile();
     outputTail.clear();
 

@@ -398,4 +398,16 @@ std::string verifyOutput(const Job &job, bool expectAudio) {
     return {};
 }
 
+std::optional<Failure> refusalOf(const Job &job, const InputInfo &info) {
+    if (info.encrypted)
+        return Failure::Encrypted;
+    if (info.damaged)
+        return Failure::Damaged;
+    if (info.readable && job.mode == Mode::Video && !info.hasVideo)
+        return Failure::NoPicture;
+    if (info.readable && job.mode == Mode::Audio && !info.hasAudio)
+        return Failure::NoSound;
+    return std::nullopt;
+}
+
 } // namespace tovenc

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "encoder/arguments.h"
+#include "encoder/text.h"
+
+#include <optional>
 
 #include <string>
 
 // Reading media with FFmpeg's libraries. They are loaded at run time (dlopen), not linked:
-// their loading takes longer than anything else the encoder does, and a conversion starts
-// the real tool first and loads them while the tool starts up.
+// their loading takes longer than anything else the encoder does. An audio file's
+// conversion starts the real tool first and loads them while the tool starts up; a video's
+// tools start once the input is described, since what they make depends on it.
 namespace tovenc {
 
 // Loads libavutil, libavcodec and libavformat once; empty on success, else the reason.
@@ -32,6 +36,10 @@ struct InputInfo {
 // Opens and describes an input file; it is readable only with at least one audio or
 // video stream of a known codec.
 InputInfo describeInput(const std::string &path);
+
+// Why the described input cannot give the job's file (no picture for a video, no sound
+// for an audio file, encrypted or damaged), if it cannot.
+std::optional<Failure> refusalOf(const Job &job, const InputInfo &info);
 
 // Checks that a finished output holds what the job asked for: the container's audio
 // (and for MP4 video) stream with the right codec and at least one packet of it. Empty

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,13 @@ void OutputClaim::remove() {
     if (fd_ >= 0 && ::fstat(fd_, &opened) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
         sameFile(opened, named))
         ::unlink(path_.c_str());
+}
+
+bool diskIsFull(const std::string &path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    struct statvfs fs {};
+    return ::statvfs(dir.c_str(), &fs) == 0 && fs.f_bavail == 0;
 }
 
 } // namespace tovenc

@@ -34,4 +34,7 @@ private:
     int refusalStatus_ = 0;
 };
 
+// Whether the file system holding `path` has no room left for an ordinary user.
+bool diskIsFull(const std::string &path);
+
 } // namespace tovenc

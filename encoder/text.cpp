@@ -113,6 +113,26 @@ std::string sanitizeReason(std::string_view text) {
     return out;
 }
 
+std::string withoutDescriptorPaths(std::string_view line) {
+    static constexpr std::string_view kDescriptors = "/proc/self/fd/";
+    static constexpr std::string_view kFile = "file:";
+    std::string out;
+    for (std::size_t at = line.find(kDescriptors); at != std::string_view::npos;
+         at = line.find(kDescriptors)) {
+        std::size_t start = at;
+        if (start >= kFile.size() && line.substr(start - kFile.size(), kFile.size()) == kFile)
+            start -= kFile.size();
+        std::size_t end = at + kDescriptors.size();
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        out.append(line.substr(0, start));
+        out += "a part file of the conversion";
+        line.remove_prefix(end);
+    }
+    out.append(line);
+    return out;
+}
+
 std::vector<std::string> LineSplitter::feed(std::string_view data) {
     std::vector<std::string> lines;
     for (const char c : data) {

@@ -21,6 +21,11 @@ std::string sanitize(std::string_view text);
 // probe, which must hold no ')'.
 std::string sanitizeReason(std::string_view text);
 
+// The tools of a split conversion reach their part files as /proc/self/fd/N, a name that
+// means nothing to a user and names no file anyone could look for: in a tool's message it
+// (with a "file:" before it) becomes "a part file of the conversion".
+std::string withoutDescriptorPaths(std::string_view line);
+
 // Splits a byte stream into lines at '\n' or '\r' (empty lines dropped). A line longer
 // than `maxLine` is cut to its first `maxLine` bytes and the rest of it, up to its end, is
 // dropped: a stream without line ends neither grows nor floods the reader.

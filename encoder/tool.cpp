@@ -1,5 +1,7 @@
 #include "encoder/tool.h"
 
+#include "encoder/stop.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -66,8 +68,8 @@ std::optional<std::string> findRealTool(const char *searchPath, const std::strin
     return std::nullopt;
 }
 
-Child spawnTool(const std::string &program, const std::vector<std::string> &args,
-                void (*onStarted)(pid_t), const std::vector<int> &files) {
+Child spawnTool(const std::string &program, const std::vector<std::string> &args, int slot,
+                const std::vector<int> &files) {
     Child child;
     constexpr std::size_t kMaxFiles = 4;
     if (files.size() > kMaxFiles) {
@@ -145,8 +147,8 @@ Child spawnTool(const std::string &program, const std::vector<std::string> &args
         ::_exit(127);
     }
     const int forkErrno = errno;
-    if (pid > 0 && onStarted != nullptr)
-        onStarted(pid);
+    if (pid > 0 && slot >= 0)
+        publishTool(slot, pid);
     ::sigprocmask(SIG_SETMASK, &previous, nullptr);
 
     closeFd(out[1]);

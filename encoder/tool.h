@@ -25,11 +25,11 @@ struct Child {
 // Starts `program` with `args` (no shell): stdin is /dev/null, stdout and stderr share one
 // pipe, descriptor 3 is a second pipe. The child is killed when this process dies, even by
 // SIGKILL. Signals are blocked while forking so that a stop request is never handled in
-// the child's copy of this process; the tool starts with no signal blocked. `onStarted` is
-// called in the parent with signals still blocked, to publish the pid before any handler
-// can run. `files` become the tool's descriptors 4, 5, ... (so that it can open them again
-// as /proc/self/fd/4 ...); they stay open in this process.
-Child spawnTool(const std::string &program, const std::vector<std::string> &args,
-                void (*onStarted)(pid_t) = nullptr, const std::vector<int> &files = {});
+// the child's copy of this process; the tool starts with no signal blocked. With a `slot`
+// (not -1) its pid is published there (see publishTool) with signals still blocked, before
+// any handler can look for it. `files` become the tool's descriptors 4, 5, ... (so that it
+// can open them again as /proc/self/fd/4 ...); they stay open in this process.
+Child spawnTool(const std::string &program, const std::vector<std::string> &args, int slot = -1,
+                const std::vector<int> &files = {});
 
 } // namespace tovenc

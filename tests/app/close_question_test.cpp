@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +32,8 @@ protected:
         window->button_encode->click();
         ASSERT_TRUE(waitFor(
             [&] { return window->ffmpeg && window->ffmpeg->state() == QProcess::Running; }));
+        // Something written, so that a stop keeps it.
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
@@ -155,9 +156,10 @@ TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
         if (when == When::Converting) {
             ASSERT_TRUE(waitFor([&] {
                 return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
-                       conversions() == 1;
+                       conversions() == 1 && QFileInfo(window->file_save).size() > 0;
             }));
         }
+        const QString output = window->file_save;
         // A real alert is modal: events go on while it is open, and nothing new may start.
         bool runOverWhileAlertOpen = false;
         onAlert = [&] {
@@ -173,8 +175,10 @@ TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
         EXPECT_TRUE(runOverWhileAlertOpen);
         ASSERT_TRUE(waitForRunEnd());
         EXPECT_EQ(column("targetFormat"), QStringList({"mp3", "mp3", "mp3"}));
+        // Stopped as it was launched, the encoder may have written nothing yet.
+        const QString stopped = QFile::exists(output) ? "stopped" : "stopped, nothing kept";
         EXPECT_EQ(statuses(),
-                  QStringList({when == When::Idle ? "Ready" : "stopped", "Ready", "Ready"}));
+                  QStringList({when == When::Idle ? "Ready" : stopped, "Ready", "Ready"}));
         EXPECT_LE(conversions(), when == When::Idle ? 0 : 1);
         if (when == When::Converting) {
             EXPECT_EQ(conversions(), 1);

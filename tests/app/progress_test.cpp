@@ -118,7 +118,8 @@ TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
 
     window->button_stop->click();
     ASSERT_TRUE(waitForRunEnd());
-    EXPECT_EQ(statuses(), QStringList({"finished", "stopped"}));
+    // b's encoder wrote no file before it was stopped.
+    EXPECT_EQ(statuses(), QStringList({"finished", "stopped, nothing kept"}));
     EXPECT_EQ(window->indicator->value(), 0);
 }
 

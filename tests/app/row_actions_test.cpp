@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -26,6 +27,7 @@ protected:
         listFiles({{"a.mpg", Failing}, {"b.mpg", ""}, {"c.mpg", "touch\nsleep 20000\nexit 0\n"}});
         window->button_encode->click();
         ASSERT_TRUE(waitFor([&] { return window->mediaFiles[2]->status() == "converting"; }));
+        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
         window->button_stop->click();
         ASSERT_TRUE(waitForRunEnd());
         ASSERT_EQ(statuses(), QStringList({"failed", "finished", "stopped"}));
@@ -44,11 +46,13 @@ protected:
 TEST_F(RowActionsTest, FailedAndStoppedRowsStandOut) {
     const QStyle *style = window->style();
     const StatusLook failed = statusLook("failed", style);
-    const StatusLook stopped = statusLook("stopped", style);
     EXPECT_FALSE(failed.icon.isNull());
-    EXPECT_FALSE(stopped.icon.isNull());
     EXPECT_TRUE(failed.bold);
-    EXPECT_TRUE(stopped.dimmed);
+    for (const char *stoppedStatus : {"stopped", "stopped, nothing kept"}) {
+        const StatusLook stopped = statusLook(stoppedStatus, style);
+        EXPECT_FALSE(stopped.icon.isNull()) << stoppedStatus;
+        EXPECT_TRUE(stopped.dimmed) << stoppedStatus;
+    }
     for (const char *plain : {"Ready", "converting", "finished"}) {
         const StatusLook look = statusLook(plain, style);
         EXPECT_TRUE(look.icon.isNull() && !look.bold && !look.dimmed) << plain;

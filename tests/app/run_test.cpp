@@ -151,6 +151,19 @@ TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
     expectIdleAfterRun();
 }
 
+// An encoder that ends on Stop having written nothing leaves no file (its name's reservation
+// goes): the row does not promise a partial file.
+TEST_F(RunTest, AStopThatKeepsNothingSaysSo) {
+    listFiles({{"a.mpg", "out frame=    5 q=2.0\\n\nhang\n"}, {"b.mpg", ""}});
+    window->button_encode->click();
+    ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
+    window->button_stop->click();
+    ASSERT_TRUE(waitForRunEnd());
+    EXPECT_EQ(statuses(), QStringList({"stopped, nothing kept", "Ready"}));
+    EXPECT_TRUE(QDir(outDir).entryList(QDir::Files).isEmpty());
+    expectIdleAfterRun();
+}
+
 TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
     listFiles({{"a.mpg", Slow}, {"b.mpg", Slow}});
     // No event has been handled since the launch: the child is not yet known to be running.
@@ -158,7 +171,10 @@ TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
     window->button_stop->click();
     ASSERT_TRUE(waitForRunEnd());
 
-    EXPECT_EQ(statuses(), QStringList({"stopped", "Ready"}));
+    // Stopped before it wrote anything, the encoder keeps nothing, and the row says so.
+    EXPECT_EQ(
+        statuses(),
+        QStringList({QFile::exists(output("a")) ? "stopped" : "stopped, nothing kept", "Ready"}));
     EXPECT_LE(conversions().size(), 1);
     expectIdleAfterRun();
 }
@@ -253,6 +269,7 @@ TEST_F(RunTest, ClearIsRefusedDuringARun) {
     const QList<MediaFilePtr> records = window->mediaFiles;
     window->button_encode->click();
     ASSERT_TRUE(whileConverting(records[0]));
+    ASSERT_TRUE(waitFor([&] { return QFileInfo(output("a")).size() > 0; }));
 
     ASSERT_TRUE(window->button_clear->isEnabled());
     window->button_clear->click();
@@ -525,9 +542,9 @@ TEST_F(RunTest, StopEndsAnEncoderThatIgnoresIt) {
     ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
     window->button_stop->click();
     ASSERT_TRUE(waitForRunEnd(5000));
-    EXPECT_EQ(statuses(), QStringList({"stopped", "Ready"}));
+    // What a killed encoder leaves may not play: it is not kept, and the row says so.
+    EXPECT_EQ(statuses(), QStringList({"stopped, nothing kept", "Ready"}));
     expectIdleAfterRun();
-    // What a killed encoder leaves may not play: it is not kept.
     EXPECT_TRUE(QDir(outDir).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(waitFor([&] { return window->findChildren<QProcess *>().isEmpty(); }));
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,60 @@ TEST(EncoderConversion, VideoInputWithoutSoundGivesVideoOnlyMP4) {
     const QJsonObject probed = testmedia::probe(out);
     EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
     EXPECT_TRUE(testmedia::stream(probed, "audio").isEmpty());
+}
+
+// A FUSE folder over a folder of its own that forgets a file as soon as its name is removed,
+// open or not (bindfs -o hard_remove); not mounted where FUSE or bindfs is missing.
+class HardRemoveFolder {
+public:
+    explicit HardRemoveFolder(const QString &name)
+        : source_(workPath(name + " source")), path_(workPath(name)) {
+        QDir().mkpath(source_);
+        QDir().mkpath(path_);
+        if (QStandardPaths::findExecutable("bindfs").isEmpty()) {
+            why_ = "bindfs is not installed";
+            return;
+        }
+        const testmedia::Result r =
+            testmedia::run("bindfs", {"-o", "hard_remove", source_, path_}, 20000);
+        mounted_ = r.exitCode == 0;
+        if (!mounted_)
+            why_ = "bindfs cannot mount here: " + r.err.trimmed();
+    }
+    HardRemoveFolder(const HardRemoveFolder &) = delete;
+    HardRemoveFolder &operator=(const HardRemoveFolder &) = delete;
+    ~HardRemoveFolder() {
+        if (mounted_ && testmedia::run("fusermount3", {"-u", path_}, 20000).exitCode != 0)
+            testmedia::run("umount", {"-l", path_}, 20000);
+    }
+    bool mounted() const { return mounted_; }
+    const QString &path() const { return path_; }
+    const QString &why() const { return why_; }
+
+private:
+    QString source_;
+    QString path_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+// The part files are reached by their descriptors' names once their own names are gone, which
+// such a folder does not allow: one tool makes the whole file there, and a descriptor's name
+// never reaches the text.
+TEST(EncoderConversion, AFolderThatForgetsUnlinkedFilesGetsTheFileFromOneTool) {
+    const HardRemoveFolder folder("hard remove");
+    if (!folder.mounted())
+        GTEST_SKIP() << folder.why().toStdString();
+    const QString out = folder.path() + "/clip.mp4";
+    const Conversion run =
+        convert(videoArgs(mpeg1Clip(), "128", "2", "44100", "800", "25", "320*240", out));
+    EXPECT_EQ(run.exitCode, 0) << run.raw.constData();
+    EXPECT_FALSE(run.raw.contains("/proc/")) << run.raw.constData();
+    EXPECT_GT(playableSeconds(out), 1.5);
+    const StreamSeconds s = streamSeconds(out);
+    EXPECT_GT(s.video, 1.5);
+    EXPECT_NEAR(s.video, s.audio, 0.25);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"clip.mp4"});
 }
 
 TEST(EncoderConversion, StopRequestLeavesAPlayablePartialFile) {

@@ -284,6 +284,25 @@ TEST(EncoderText, SanitizingKeepsOnlyPlainAsciiWithoutTheReadersMarks) {
     }
 }
 
+// A part file's descriptor name in a tool's message is no reason a user can act on.
+TEST(EncoderText, DescriptorNamesOfPartFilesNeverReachTheText) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"file:/proc/self/fd/4: No such file or directory",
+         "a part file of the conversion: No such file or directory"},
+        {"Error opening input /proc/self/fd/12 and file:/proc/self/fd/5.",
+         "Error opening input a part file of the conversion and a part file of the "
+         "conversion."},
+        {"/proc/self/fd/", "a part file of the conversion"},
+        {"file:/clips/out.mp4: Permission denied", "file:/clips/out.mp4: Permission denied"},
+        {"/proc/self/fdx and /proc/1/fd/4", "/proc/self/fdx and /proc/1/fd/4"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(withoutDescriptorPaths(c.in), c.out) << c.in;
+}
+
 TEST(EncoderText, LinesSplitAtEitherLineEndAndNeverGrowWithoutBound) {
     LineSplitter s(8);
     EXPECT_EQ(s.feed("one\ntw"), (std::vector<std::string>{"one"}));

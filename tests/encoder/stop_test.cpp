@@ -134,6 +134,113 @@ TEST(EncoderStop, StopLeavesOneFileWithPictureAndSoundAndNoParts) {
     }
 }
 
+// The encoder's tool whose arguments hold `mark`, or 0.
+qint64 toolWith(qint64 encoder, const QByteArray &mark) {
+    QFile children(QString("/proc/%1/task/%1/children").arg(encoder));
+    if (!children.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &pid : children.readAll().trimmed().split(' ')) {
+        QFile cmdline(QString("/proc/%1/cmdline").arg(pid.constData()));
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(mark))
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+// A tool held with SIGSTOP when the stop request comes is let go on, so that it finishes its
+// part like the others: the file keeps picture and sound.
+TEST(EncoderStop, AToolHeldStoppedFinishesItsPartOnStop) {
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    // The sound at the clip's pace, so that it is still at work when it is held.
+    const QProcessEnvironment env = fakeTool(
+        "sound-at-pace",
+        QString(
+            "case \" $* \" in *\" -vn \"*) exec '%1' -readrate 1 \"$@\";; esac; exec '%1' \"$@\"")
+            .arg(real));
+    const QString out = workPath("sound held.mp4");
+    qint64 held = 0;
+    bool sent = false;
+    const Conversion run = convert(
+        stopArgs(out),
+        [&](QProcess &p, const Conversion &r) {
+            if (!sent && r.lastFrame && *r.lastFrame > 25) {
+                held = toolWith(p.processId(), "-vn");
+                if (held > 0)
+                    ::kill(static_cast<pid_t>(held), SIGSTOP);
+                p.terminate();
+                sent = true;
+            }
+        },
+        env);
+    ASSERT_TRUE(sent) << run.raw.constData();
+    EXPECT_GT(held, 0);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+    EXPECT_TRUE(lastLine(run.raw).contains("the part converted so far is kept"))
+        << run.raw.constData();
+    EXPECT_GT(playableSeconds(out), 0.0) << "the partial file must play";
+    const StreamSeconds s = streamSeconds(out);
+    EXPECT_GT(s.video, 0.5);
+    EXPECT_NEAR(s.video, s.audio, 0.25);
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+}
+
+// A tool that never takes the stop request is ended after the grace, and only its own part
+// is lost: a picture without its sound, or the picture's first half without the second.
+TEST(EncoderStop, AToolThatIgnoresTheStopLosesOnlyItsOwnPart) {
+    const QString real = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(real.isEmpty());
+    const struct {
+        const char *name;
+        const char *stuckRuns; // a pattern of their arguments
+        qint64 stopAfterFrame; // the stuck tool claims 30 frames; 250 make the first half
+        double minSeconds;
+        double maxSeconds;
+        bool withSound;
+    } cases[] = {
+        {"the sound", "*\" -vn \"*", 25, 0.5, 10.0, false},
+        {"the picture's second half", "*trim=start_frame*", 280, 9.5, 10.5, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // It reports some work, writes a little of its part, then neither works nor stops.
+        const QProcessEnvironment env =
+            fakeTool(QString("stuck-%1").arg(&c - cases),
+                     QString("case \" $* \" in %1) trap '' TERM INT HUP; "
+                             "printf 'frame=30\\nout_time_us=30000000\\nprogress=continue\\n' >&3; "
+                             "printf junk > \"$out\"; while :; do sleep 0.1; done;; esac; "
+                             "exec '%2' \"$@\"")
+                         .arg(c.stuckRuns, real));
+        const QString out = workPath(QString("stuck %1.mp4").arg(c.name));
+        bool sent = false;
+        const Conversion run = convert(
+            stopArgs(out),
+            [&](QProcess &p, const Conversion &r) {
+                if (!sent && r.lastFrame && *r.lastFrame >= c.stopAfterFrame) {
+                    p.terminate();
+                    sent = true;
+                }
+            },
+            env, 60000);
+        ASSERT_TRUE(sent) << run.raw.constData();
+        EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
+        EXPECT_TRUE(lastLine(run.raw).contains("the part converted so far is kept"))
+            << run.raw.constData();
+        EXPECT_GT(playableSeconds(out), 0.0) << "the partial file must play";
+        const StreamSeconds s = streamSeconds(out);
+        EXPECT_GT(s.video, c.minSeconds);
+        EXPECT_LT(s.video, c.maxSeconds);
+        if (c.withSound) {
+            EXPECT_NEAR(s.video, s.audio, 0.25);
+        } else {
+            EXPECT_EQ(s.audio, -1) << "the stuck sound's part";
+        }
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+    }
+}
+
+// No tool takes the stop request: none of them made a part that could be read, so nothing
+// is kept, and the text says so.
 TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
     const QString out = workPath("stuck.mp4");
     const QProcessEnvironment env = fakeTool(
@@ -154,8 +261,9 @@ TEST(EncoderStop, AToolThatDoesNotFinishIsKilledAfterTenSeconds) {
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.raw.constData();
     EXPECT_GE(sinceStop.elapsed(), 9000);
-    EXPECT_TRUE(lastLine(run.raw).contains("may be unplayable")) << run.raw.constData();
-    EXPECT_TRUE(QFile::exists(out));
+    EXPECT_TRUE(lastLine(run.raw).contains("was ended, so nothing was kept"))
+        << run.raw.constData();
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 // A stop request that came before the encoder could act on it: the encoder starts with
