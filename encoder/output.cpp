@@ -22,6 +22,24 @@ bool sameFile(const struct stat &a, const struct stat &b) {
 
 } // namespace
 
+CreateRefusal cannotCreate(int error, const std::string &path) {
+    if (error == ENOSPC || error == EDQUOT)
+        return {protocol::ExitDiskFull, failureLine(Failure::DiskFull)};
+    if (error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR)
+        return {protocol::ExitFailed, failureLine(Failure::FolderNotWritable)};
+    // A folder that takes files but not this name: a ":" or "?" on FAT or NTFS, a name in
+    // an encoding the file system refuses, one too long for it.
+    if (error == EINVAL || error == EILSEQ || error == ENAMETOOLONG) {
+        const std::size_t slash = path.rfind('/');
+        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+        return {protocol::ExitFailed, "Error: the name '" + sanitize(name) +
+                                          "' cannot be used in the output folder: its file "
+                                          "system does not allow it"};
+    }
+    return {protocol::ExitFailed, "Error: cannot write the output '" + sanitize(path) +
+                                      "': " + sanitize(std::strerror(error))};
+}
+
 OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
     const std::string shown = "the output '" + sanitize(path_) + "'";
     const auto refuse = [this](int status, std::string line) {
@@ -32,15 +50,8 @@ OutputClaim::OutputClaim(std::string path) : path_(std::move(path)) {
         refusal_ = std::move(line);
     };
     const auto cannotWrite = [&](int err) {
-        if (err == ENOSPC || err == EDQUOT) {
-            refuse(protocol::ExitDiskFull, failureLine(Failure::DiskFull));
-        } else if (err == EACCES || err == EPERM || err == EROFS || err == ENOENT ||
-                   err == ENOTDIR) {
-            refuse(protocol::ExitFailed, failureLine(Failure::FolderNotWritable));
-        } else {
-            refuse(protocol::ExitFailed,
-                   "Error: cannot write " + shown + ": " + sanitize(std::strerror(err)));
-        }
+        CreateRefusal why = cannotCreate(err, path_);
+        refuse(why.status, std::move(why.line));
     };
 
     // No link is followed: a link named like the output would send the tool's writing

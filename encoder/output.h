@@ -34,6 +34,14 @@ private:
     int refusalStatus_ = 0;
 };
 
+// Why the output `path` could not be created, from the error met: the one line the user
+// reads and the exit status to end with.
+struct CreateRefusal {
+    int status;
+    std::string line;
+};
+CreateRefusal cannotCreate(int error, const std::string &path);
+
 // Whether the file system holding `path` has no room left for an ordinary user.
 bool diskIsFull(const std::string &path);
 

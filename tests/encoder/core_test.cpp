@@ -2,6 +2,8 @@
 // sanitising, progress lines, and the search for the real tool.
 
 #include "encoder/arguments.h"
+#include "encoder/output.h"
+#include "encoder/protocol.h"
 #include "encoder/text.h"
 #include "encoder/tool.h"
 
@@ -12,6 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -384,6 +387,31 @@ TEST(EncoderText, DurationsAreWrittenAsFfmpegDoes) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatDuration(c.us), c.text) << c.us;
+}
+
+// What the user reads when the output cannot be created, by the error met.
+TEST(EncoderOutput, AnOutputThatCannotBeCreatedSaysWhy) {
+    const std::string path = "/media/usb/Trip: day 1@2026-12-06-03-19-10.mp4";
+    const struct {
+        int error;
+        int status;
+        std::string line;
+    } cases[] = {
+        {ENOSPC, protocol::ExitDiskFull, "Error: the disk is full"},
+        {EROFS, protocol::ExitFailed, "Error: the output folder cannot be written"},
+        {EACCES, protocol::ExitFailed, "Error: the output folder cannot be written"},
+        // FAT and NTFS refuse a ":" in a name with EINVAL.
+        {EINVAL, protocol::ExitFailed,
+         "Error: the name 'Trip: day 1@2026-12-06-03-19-10.mp4' cannot be used in the output "
+         "folder: its file system does not allow it"},
+        {EIO, protocol::ExitFailed,
+         "Error: cannot write the output '" + path + "': Input/output error"},
+    };
+    for (const auto &c : cases) {
+        const tovenc::CreateRefusal why = tovenc::cannotCreate(c.error, path);
+        EXPECT_EQ(why.status, c.status) << c.line;
+        EXPECT_EQ(why.line, c.line);
+    }
 }
 
 TEST(EncoderTool, SearchSkipsThisProgramAndWhatCannotRun) {
