@@ -15,17 +15,38 @@ QIcon applicationIcon() {
     return QIcon::fromTheme(desktopId(), builtIn);
 }
 
-QString resourceFolder(const QString &executableFolder) {
-    QString beside = executableFolder + QStringLiteral("/resources");
-    if (QFileInfo(beside).isDir())
-        return beside;
-    QString installed = QDir::cleanPath(executableFolder + QLatin1Char('/') +
-                                        QStringLiteral(TOVALINE_RESOURCES_FROM_BINDIR));
+namespace {
+
+// The build tree's folder beside the executable if it is there, else the installed one
+// (fromBinDir is relative to bin/), else the build tree's.
+QString besideElseInstalled(const QString &executableFolder, const QString &beside,
+                            const char *fromBinDir) {
+    QString built = executableFolder + QLatin1Char('/') + beside;
+    if (QFileInfo(built).isDir())
+        return built;
+    QString installed =
+        QDir::cleanPath(executableFolder + QLatin1Char('/') + QString::fromUtf8(fromBinDir));
     if (QFileInfo(installed).isDir())
         return installed;
-    return beside;
+    return built;
+}
+
+} // namespace
+
+QString resourceFolder(const QString &executableFolder) {
+    return besideElseInstalled(executableFolder, QStringLiteral("resources"),
+                               TOVALINE_LIBEXEC_FROM_BINDIR);
 }
 
 QString resourceFolder() {
     return resourceFolder(QCoreApplication::applicationDirPath());
+}
+
+QString helpFolder(const QString &executableFolder) {
+    return besideElseInstalled(executableFolder, QStringLiteral("resources/help"),
+                               TOVALINE_HELP_FROM_BINDIR);
+}
+
+QString helpFolder() {
+    return helpFolder(QCoreApplication::applicationDirPath());
 }

@@ -11,10 +11,15 @@ QString desktopId();
 // The application's icon: the icon theme's, else the sizes built into the executable.
 QIcon applicationIcon();
 
-// The folder holding the encoder and the user guide for an executable in executableFolder:
-// resources/ beside it (a build tree), else the installed folder at the same place relative
-// to it (bin/ and lib/tovaline/resources/ under one prefix), so another prefix or a staging
-// DESTDIR work as well. When neither exists, the one beside it.
+// The folder holding the encoder for an executable in executableFolder: resources/ beside it
+// (a build tree), else the private program folder at its installed place relative to it
+// (bin/ and libexec/tovaline/ under one prefix), so another prefix or a staging DESTDIR work
+// as well. When neither exists, the one beside it.
 QString resourceFolder(const QString &executableFolder);
 // The same for the running executable.
 QString resourceFolder();
+
+// The folder holding the user guide, found the same way: resources/help/ beside the
+// executable, else share/tovaline/help/ under its prefix.
+QString helpFolder(const QString &executableFolder);
+QString helpFolder();

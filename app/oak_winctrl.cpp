@@ -87,11 +87,8 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     });
     connect(ui->action_quit, &QAction::triggered, qApp, &oak_winctrl::closeEveryWindow);
     connect(ui->action_help, &QAction::triggered, &oak_menuctrl::shared(), &oak_menuctrl::gotoHelp);
-    connect(ui->action_about, &QAction::triggered, this, [this] {
-        dialogs::showAbout(this, QStringLiteral("About Tovaline"),
-                           QStringLiteral("Tovaline %1\nConverts videos for a portable player.")
-                               .arg(QApplication::applicationVersion()));
-    });
+    connect(ui->action_about, &QAction::triggered, this,
+            [this] { oak_menuctrl::shared().showAbout(this); });
 
     // The list and run commands in the menu, with their keys, as able as their buttons.
     const std::pair<QAction *, QToolButton *> commands[] = {

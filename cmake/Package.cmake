@@ -8,12 +8,30 @@ set(CPACK_PACKAGE_DESCRIPTION "Tovaline converts video files of the MPEG family,
 MOV, ASF and MP4 into files a portable player accepts: MP4 video (MPEG-4 video
 with AAC sound), MP3 or AAC audio, one after another, with eight presets and
 their options.")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://github.com/tovaline/tovaline)
+set(CPACK_PACKAGE_HOMEPAGE_URL ${PROJECT_HOMEPAGE_URL})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 2)
+
+# What Debian asks of every package in /usr/share/doc/<package>/: the machine-readable
+# copyright (the licence's full text is in LICENSE and, on Debian, in common-licenses) and
+# the package's changelog, whose newest entry is this very version.
+set(debian_changelog ${CMAKE_CURRENT_LIST_DIR}/debian/changelog)
+file(STRINGS ${debian_changelog} newest_entry LIMIT_COUNT 1)
+set(package_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+if(NOT newest_entry MATCHES "^tovaline \\(${package_version}\\) ")
+    message(FATAL_ERROR "cmake/debian/changelog: the newest entry is not ${package_version}:\n"
+        "${newest_entry}")
+endif()
+configure_file(${debian_changelog} ${PROJECT_BINARY_DIR}/debian/changelog.Debian COPYONLY)
+tovaline_gzip(${PROJECT_BINARY_DIR}/debian/changelog.Debian)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+    ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${TOVALINE_INSTALL_DOC_DIR})
+# The lintian tags the package keeps on purpose, each with its reason.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/tovaline.lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovaline)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 # The libraries the executables link (Qt, the C++ runtime) are found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

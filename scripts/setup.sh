@@ -5,7 +5,8 @@
 #   (none)       build/            RelWithDebInfo
 #   --sanitize   build-sanitize/   RelWithDebInfo with AddressSanitizer and UBSan
 #   --release    build-release/    Release (-O3)
-#   --hardened   build-hardened/   the flags a Debian package is built with (dpkg-buildflags)
+#   --hardened   build-hardened/   the flags a Debian package is built with (dpkg-buildflags,
+#                                  every hardening feature); CI packages this one
 # Warnings are errors in every one of them.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,7 +33,7 @@ esac
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev ffmpeg libavformat-dev libavcodec-dev
     libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils dbus-daemon dbus-bin
-    desktop-file-utils appstream dpkg-dev file bindfs)
+    desktop-file-utils appstream dpkg-dev file bindfs lintian man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -46,7 +47,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ "${1:-}" = "--hardened" ]; then
-    # As debhelper builds a package: build type None, the flags from dpkg-buildflags.
+    # As debhelper builds a package: build type None, the flags from dpkg-buildflags, with
+    # every hardening feature (bind-now as well as fortify, stack protector and relro).
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all
     flags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
     ldflags=$(dpkg-buildflags --get LDFLAGS)
     options=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=$flags"

@@ -68,7 +68,7 @@ TEST_F(WindowLookTest, DialogsStartInTheFolderLastUsed) {
     EXPECT_EQ(dialogs::startFolder(), QDir::homePath());
 }
 
-TEST_F(WindowLookTest, WindowComesBackWhereItWasAndAboutNamesTheVersion) {
+TEST_F(WindowLookTest, WindowComesBackWhereItWasAndAboutNamesTheVersionLicenceAndWebsite) {
     {
         oak_winctrl &w = makeWindow();
         w.show();
@@ -87,6 +87,10 @@ TEST_F(WindowLookTest, WindowComesBackWhereItWasAndAboutNamesTheVersion) {
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0].first, "About Tovaline");
     EXPECT_TRUE(alerts[0].second.contains("Tovaline 9.8.7")) << alerts[0].second.toStdString();
+    // The licence by its SPDX name, and the website as a link.
+    EXPECT_TRUE(alerts[0].second.contains("GPL-3.0-or-later")) << alerts[0].second.toStdString();
+    EXPECT_TRUE(alerts[0].second.contains(QString("<a href=\"%1\">").arg(TOVALINE_WEBSITE)))
+        << alerts[0].second.toStdString();
 }
 
 TEST_F(WindowLookTest, ButtonImagesComeAtTwiceThePixelsForAScaleOfTwo) {

@@ -64,9 +64,9 @@ protected:
     // A path under the prefix, inside the staging folder.
     static QString at(const QString &path) { return stage->path() + kPrefix + '/' + path; }
     static QString bin() { return at(TOVALINE_BINDIR); }
-    static QString resources() {
-        return QDir::cleanPath(bin() + '/' + TOVALINE_RESOURCES_FROM_BINDIR);
-    }
+    static QString libexec() { return QDir::cleanPath(bin() + '/' + TOVALINE_LIBEXEC_FROM_BINDIR); }
+    static QString help() { return QDir::cleanPath(bin() + '/' + TOVALINE_HELP_FROM_BINDIR); }
+    static QString manual() { return at(TOVALINE_MANDIR) + "/man1/tovaline.1.gz"; }
 
     static constexpr const char *kPrefix = "/opt/tovaline-test";
     static constexpr const char *kId = "io.github.tovaline.Tovaline";
@@ -74,12 +74,16 @@ protected:
     static inline Outcome installed;
 };
 
-TEST_F(InstallTest, InstallsTheProgramsTheDesktopFilesAndNothingElse) {
+TEST_F(InstallTest, InstallsTheProgramsTheDesktopFilesTheDocumentsAndNothingElse) {
     const QString data = QString(TOVALINE_DATADIR) + '/';
     QStringList expected{
         at(TOVALINE_BINDIR) + "/tovaline",
-        resources() + "/ffmpeg",
-        resources() + "/help/index.html",
+        libexec() + "/ffmpeg",
+        help() + "/index.html",
+        manual(),
+        at(TOVALINE_DOCDIR) + "/copyright",
+        at(TOVALINE_DOCDIR) + "/changelog.Debian.gz",
+        at(data + "lintian/overrides/tovaline"),
         at(data + "applications/" + kId + ".desktop"),
         at(data + "metainfo/" + kId + ".metainfo.xml"),
         at(data + "mime/packages/" + kId + ".xml"),
@@ -95,7 +99,7 @@ TEST_F(InstallTest, InstallsTheProgramsTheDesktopFilesAndNothingElse) {
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);
-    EXPECT_TRUE(QFileInfo(resources() + "/ffmpeg").isExecutable());
+    EXPECT_TRUE(QFileInfo(libexec() + "/ffmpeg").isExecutable());
     EXPECT_TRUE(QFileInfo(bin() + "/tovaline").isExecutable());
 
     // The desktop entry, the icon and the metainfo go by one name, and the release is ours.
@@ -107,6 +111,38 @@ TEST_F(InstallTest, InstallsTheProgramsTheDesktopFilesAndNothingElse) {
     EXPECT_TRUE(metainfo.contains(QString("<launchable type=\"desktop-id\">") + kId + ".desktop"));
     EXPECT_TRUE(metainfo.contains(QString("<release version=\"") + TOVALINE_VERSION + "\""))
         << "the newest release in the metainfo is the project's version";
+    EXPECT_TRUE(metainfo.contains("<project_license>GPL-3.0-or-later</project_license>"));
+}
+
+TEST_F(InstallTest, TheManualPageRendersWithoutWarnings) {
+    // man reads the compressed page as it is installed; groff's warnings go to stderr.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MANWIDTH", "80");
+    env.insert("LC_ALL", "C.UTF-8");
+    const Outcome page = run("man", {"--warnings", "-E", "UTF-8", "-l", manual()}, env);
+    ASSERT_EQ(page.exitCode, 0) << page.err.toStdString();
+    EXPECT_TRUE(page.err.isEmpty()) << page.err.toStdString();
+    const QString shown = QString::fromUtf8(page.out);
+    EXPECT_TRUE(shown.startsWith("TOVALINE(1)")) << shown.toStdString();
+    // The version, where preferences and outputs are, and every option --help offers.
+    for (const char *part : {"Tovaline " TOVALINE_VERSION, "~/.config/Tovaline/Tovaline.conf",
+                             "Converted Files", ".vob"})
+        EXPECT_TRUE(shown.contains(part)) << part;
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const Outcome help = run(bin() + "/tovaline", {"--help"}, env);
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    int options = 0;
+    for (const QByteArray &line : help.out.split('\n')) {
+        for (const QByteArray &word : line.simplified().split(' ')) {
+            if (word.startsWith("--")) {
+                ++options;
+                const QString option = QString::fromUtf8(word).remove(',');
+                EXPECT_TRUE(shown.contains(option)) << option.toStdString();
+            }
+        }
+    }
+    EXPECT_GE(options, 2) << help.out.toStdString();
 }
 
 TEST_F(InstallTest, VersionAndHelpAnswerWithoutADisplay) {
@@ -137,7 +173,7 @@ TEST_F(InstallTest, TheInstalledEncoderConvertsATinyClip) {
                            "2",  "-ar", "44100",   "-vcodec", "mpeg4", "-b",  "1500",
                            "-r", "25",  "-s",      "320*240", "-y",    out};
     const Outcome converted =
-        run(resources() + "/ffmpeg", args, QProcessEnvironment::systemEnvironment());
+        run(libexec() + "/ffmpeg", args, QProcessEnvironment::systemEnvironment());
     EXPECT_EQ(converted.exitCode, 0) << converted.out.toStdString() << converted.err.toStdString();
 
     const QJsonObject probed = testmedia::probe(out);
