@@ -33,7 +33,8 @@ esac
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev ffmpeg libavformat-dev libavcodec-dev
     libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdg-utils dbus-daemon dbus-bin
-    desktop-file-utils appstream dpkg-dev file bindfs lintian man-db groff-base)
+    desktop-file-utils appstream dpkg-dev file bindfs lintian man-db groff-base clang-format
+    clang-tidy)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
