@@ -57,7 +57,7 @@ QString appendPath(const QString &inputPath, const QString &suffix, const QStrin
     const QString stamp = '@' + FormatDateTime(clock_seam::now());
     for (int n = 1;; ++n) {
         const QString tail = stamp + (n > 1 ? '-' + QString::number(n) : QString()) + suffix;
-        const QString candidate =
+        QString candidate = // returned by move
             folder + fitBase(base, NameMax - QFile::encodeName(tail).size()) + tail;
         // Created empty and only if new: the name is ours from now on, and no other window
         // or instance that picks a name in the same second can take it too.

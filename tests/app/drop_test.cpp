@@ -21,7 +21,7 @@ protected:
         makeWindow();
     }
     QString touch(const QString &relative) {
-        const QString path = dir.path() + '/' + relative;
+        QString path = dir.path() + '/' + relative;
         QDir().mkpath(QFileInfo(path).absolutePath());
         QFile(path).open(QIODevice::WriteOnly);
         return path;
