@@ -93,14 +93,9 @@ void oak_winctrl::startFile(bool runStart) {
     establishArguments();
     changeStatus(currentRecord, Converting);
     if (runStart) {
-        const QString title = button_setting->currentText();
-        Preferences &store = *udefault;
-        if (title == presets::CustomMP4)
-            store.setObject(anArrayMP4, prefkeys::CustomSetting);
-        else if (title == presets::MP3)
-            store.setObject(anArrayMP3, prefkeys::CustomMP3);
-        else
-            store.setObject(anArrayAAC, prefkeys::CustomAAC);
+        const PresetDescription &preset = presetNamed(button_setting->currentText());
+        if (const QStringList *values = customArray(preset.customKey))
+            udefault->setObject(*values, preset.customKey);
     }
     stopRequested = false;
     stopKilled = false;
