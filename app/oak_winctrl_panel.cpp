@@ -118,7 +118,7 @@ void oak_winctrl::disableControllFroAudio() {
 void oak_winctrl::getScheduleSettings() {
     showPreset(button_setting->currentText());
     udefault->setObject(button_setting->currentText(), prefkeys::Setting);
-    displayNewFormat(formatName(parseFileFormat()));
+    displayNewFormat(presetNamed(button_setting->currentText()).format);
     tableModel->allRowsChanged();
 }
 

@@ -45,7 +45,7 @@ QString lastLine(const QByteArray &tail) {
 } // namespace
 
 int oak_winctrl::isFormatMatch() const {
-    if (parseFileFormat() != QLatin1String(".mp4"))
+    if (!presetNamed(button_setting->currentText()).isVideo())
         return 0;
     int count = 0;
     for (const MediaFilePtr &file : mediaFiles) {

@@ -13,14 +13,6 @@ QString parseFileFormat(const QString &presetTitle) {
     return presetNamed(presetTitle).suffix();
 }
 
-QString formatName(const QString &suffix) {
-    if (suffix == QLatin1String(".mp3"))
-        return QStringLiteral("mp3");
-    if (suffix == QLatin1String(".aac"))
-        return QStringLiteral("aac");
-    return QStringLiteral("mp4");
-}
-
 QString getChannelValue(const QString &channelTitle) {
     return channelTitle.section('(', 0, 0);
 }

@@ -23,9 +23,6 @@ ControlValues controlsShowing(const QString &preset, const QStringList &values);
 // table of presets.
 QString parseFileFormat(const QString &presetTitle);
 
-// The short format name of a suffix: "mp3", "aac" or "mp4".
-QString formatName(const QString &suffix);
-
 // The text before the first "(": "5.1(Dolby)" gives "5.1".
 QString getChannelValue(const QString &channelTitle);
 
