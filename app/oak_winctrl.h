@@ -142,6 +142,7 @@ public:
 private:
     void selectEmptyItem(QComboBox *popup);
     void showPreset(const QString &title);
+    void enableOptions(Slots opens); // the option controls the preset lets the user change
 
 public:
     // --- oak_winctrl_sizewin.cpp: the custom frame size dialog.

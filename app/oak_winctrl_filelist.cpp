@@ -44,13 +44,7 @@ void oak_winctrl::addAFile(const QString &duration) {
     auto file = std::make_shared<MediaFile>();
     file->parseFilePath(aTaskArray.value(_taskOrder - 1));
     file->setDuration(duration);
-    const QString title = button_setting->currentText();
-    if (title == presets::MP3)
-        file->setTargetFormat(QStringLiteral("mp3"));
-    else if (title == presets::AAC)
-        file->setTargetFormat(QStringLiteral("aac"));
-    else
-        file->setTargetFormat(QStringLiteral("mp4"));
+    file->setTargetFormat(presetNamed(button_setting->currentText()).format);
     file->setStatus(QStringLiteral("Ready"));
     tableModel->aboutToAppend();
     mediaFiles.append(file);

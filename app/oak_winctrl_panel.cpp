@@ -92,19 +92,20 @@ void oak_winctrl::setSetting(const QStringList &values) {
 }
 
 void oak_winctrl::disableControll(int enabled) {
-    const bool on = enabled != 0;
-    button_channel->setEnabled(on);
-    button_fps->setEnabled(on);
-    button_size->setEnabled(on);
-    slider_abitrate->setEnabled(on);
-    slider_asrate->setEnabled(on);
-    slider_vbitrate->setEnabled(on);
+    enableOptions(enabled != 0 ? AllSlots : Slots());
+}
+
+void oak_winctrl::enableOptions(Slots opens) {
+    slider_abitrate->setEnabled(opens.testFlag(Slot::AudioBitrate));
+    button_channel->setEnabled(opens.testFlag(Slot::Channels));
+    slider_asrate->setEnabled(opens.testFlag(Slot::SampleRate));
+    slider_vbitrate->setEnabled(opens.testFlag(Slot::VideoBitrate));
+    button_fps->setEnabled(opens.testFlag(Slot::FrameRate));
+    button_size->setEnabled(opens.testFlag(Slot::FrameSize));
 }
 
 void oak_winctrl::disableControllFroAudio() {
-    button_channel->setEnabled(true);
-    slider_abitrate->setEnabled(true);
-    slider_asrate->setEnabled(true);
+    // An audio file has no picture: its video options show nothing, and cannot be changed.
     button_fps->setEnabled(false);
     button_size->setEnabled(false);
     slider_vbitrate->setEnabled(false);
@@ -117,22 +118,16 @@ void oak_winctrl::disableControllFroAudio() {
 void oak_winctrl::getScheduleSettings() {
     showPreset(button_setting->currentText());
     rememberChoice(button_setting->currentText(), prefkeys::Setting);
-    displayNewFormat(formatName(parseFileFormat()));
+    displayNewFormat(presetNamed(button_setting->currentText()).format);
     tableModel->allRowsChanged();
 }
 
 void oak_winctrl::showPreset(const QString &title) {
-    const QStringList values = dictionary_1.value(title);
-    if (title == presets::CustomMP4) {
-        disableControll(1);
-        setSetting(values);
-    } else if (title == presets::MP3 || title == presets::AAC) {
-        setSetting(values);
+    const PresetDescription &preset = presetNamed(title);
+    setSetting(dictionary_1.value(title));
+    enableOptions(preset.opens);
+    if (!preset.isVideo())
         disableControllFroAudio();
-    } else {
-        disableControll(0);
-        setSetting(values);
-    }
 }
 
 void oak_winctrl::displayNewFormat(const QString &format) {

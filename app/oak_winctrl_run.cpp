@@ -46,7 +46,7 @@ QString lastLine(const QByteArray &tail) {
 } // namespace
 
 int oak_winctrl::isFormatMatch() const {
-    if (parseFileFormat() != QLatin1String(".mp4"))
+    if (!presetNamed(button_setting->currentText()).isVideo())
         return 0;
     int count = 0;
     for (const MediaFilePtr &file : mediaFiles) {
@@ -94,13 +94,9 @@ void oak_winctrl::startFile(bool runStart) {
     establishArguments();
     changeStatus(currentRecord, Converting);
     if (runStart) {
-        const QString title = button_setting->currentText();
-        if (title == presets::CustomMP4)
-            rememberChoice(anArrayMP4, prefkeys::CustomSetting);
-        else if (title == presets::MP3)
-            rememberChoice(anArrayMP3, prefkeys::CustomMP3);
-        else
-            rememberChoice(anArrayAAC, prefkeys::CustomAAC);
+        const PresetDescription &preset = presetNamed(button_setting->currentText());
+        if (const QStringList *values = customArray(preset.customKey))
+            rememberChoice(*values, preset.customKey);
     }
     stopRequested = false;
     stopKilled = false;

@@ -1,5 +1,6 @@
 #include "encoder/arguments.h"
 
+#include "encoder/codecs.h"
 #include "encoder/protocol.h"
 #include "encoder/text.h"
 
@@ -20,19 +21,6 @@
 namespace tovenc {
 
 namespace {
-
-// Sample rates the formats can signal: MPEG-1/2/2.5 Layer III, and the MPEG-4 audio table.
-constexpr std::array<long, 9> kMp3Rates = {8000,  11025, 12000, 16000, 22050,
-                                           24000, 32000, 44100, 48000};
-constexpr std::array<long, 13> kAacRates = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
-                                            32000, 44100, 48000, 64000, 88200, 96000};
-// LAME encodes mono or stereo; the AAC encoder has channel layouts up to 7.1.
-constexpr int kMp3MaxChannels = 2;
-constexpr int kAacMaxChannels = 8;
-// MPEG-4 Part 2 stores width and height in 13 bits, and the frame rate's tick count per
-// second (vop_time_increment_resolution) in 16 bits.
-constexpr long kMpeg4MaxSide = 8191;
-constexpr long kMpeg4MaxTicks = 65535;
 
 // MPEG-4 Simple Profile levels, lowest first: macroblocks per frame and per second, kbit/s,
 // and the VBV buffer in bits (units of 16384 bits). Level 4 stands for 4a.
@@ -141,12 +129,25 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
     });
 }
 
-std::string rateList(const long *rates, std::size_t n) {
+std::string rateList(std::span<const long> rates) {
     std::string out;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i > 0)
+    for (const long rate : rates) {
+        if (!out.empty())
             out += ", ";
-        out += std::to_string(rates[i]);
+        out += std::to_string(rate);
+    }
+    return out;
+}
+
+// A part of each entry of a codec table, each after `before`, joined by "|".
+template <typename Codec, typename Part>
+std::string alternatives(std::span<const Codec> codecs, Part part, std::string_view before = {}) {
+    std::string out;
+    for (const Codec &codec : codecs) {
+        if (!out.empty())
+            out += '|';
+        out += before;
+        out += part(codec);
     }
     return out;
 }
@@ -203,9 +204,10 @@ Size frameSize(std::string_view text) {
     return {w, h};
 }
 
-// Checks the audio part shared by both conversion forms: a[0..7] are
+// Checks the audio part shared by both conversion forms: a[2..9] are
 // "-acodec", codec, "-ab", kbit/s, "-ac", channels, "-ar", Hz.
-std::variant<Job, ArgumentError> audioPart(const std::vector<std::string> &a, Mode mode) {
+std::variant<Job, ArgumentError> audioPart(const std::vector<std::string> &a, Mode mode,
+                                           const AudioCodec &codec) {
     Job job;
     job.mode = mode;
     job.input = a[1];
@@ -219,32 +221,51 @@ std::variant<Job, ArgumentError> audioPart(const std::vector<std::string> &a, Mo
     if (job.audioKbps == 0)
         return bad("invalid audio bitrate " + quoted(a[5]) +
                    " (-ab): expected a positive whole number of kbit/s");
-    const bool mp3 = job.audioCodec == "mp3";
-    const char *format = mp3 ? "MP3" : "AAC";
     job.channels = channelCount(a[7]);
     if (job.channels == 0)
         return bad("invalid channel count " + quoted(a[7]) +
                    " (-ac): expected a positive whole number or 5.1");
-    const int maxChannels = mp3 ? kMp3MaxChannels : kAacMaxChannels;
-    if (job.channels > maxChannels)
-        return bad(std::string(format) + " audio holds at most " + std::to_string(maxChannels) +
-                   " channels, not " + quoted(a[7]) +
-                   (mp3 ? " (-ac): choose 1 or 2, or AAC for 5.1" : " (-ac)"));
+    if (job.channels > codec.maxChannels)
+        return bad(std::string(codec.what) + " holds at most " + std::to_string(codec.maxChannels) +
+                   " channels, not " + quoted(a[7]) + " (-ac)" + std::string(codec.channelAdvice));
     job.sampleRate = positiveNumber(a[9]);
-    const long *rates = mp3 ? kMp3Rates.data() : kAacRates.data();
-    const std::size_t nRates = mp3 ? kMp3Rates.size() : kAacRates.size();
-    if (std::find(rates, rates + nRates, job.sampleRate) == rates + nRates)
-        return bad("invalid sample rate " + quoted(a[9]) + " (-ar) for " + format +
-                   " audio: expected one of " + rateList(rates, nRates) + " Hz");
+    if (std::find(codec.sampleRates.begin(), codec.sampleRates.end(), job.sampleRate) ==
+        codec.sampleRates.end())
+        return bad("invalid sample rate " + quoted(a[9]) + " (-ar) for " + std::string(codec.what) +
+                   ": expected one of " + rateList(codec.sampleRates) + " Hz");
     return job;
 }
 
 } // namespace
 
+// A parsed job names codecs of the tables; any other is the video form's own.
+const AudioCodec &audioCodecOf(const Job &job) {
+    const AudioCodec *codec = findAudioCodec(job.audioCodec);
+    return codec != nullptr ? *codec : *findAudioCodec(protocol::CodecAAC);
+}
+
+const VideoCodec &videoCodecOf(const Job &job) {
+    const VideoCodec *codec = findVideoCodec(job.videoCodec);
+    return codec != nullptr ? *codec : *findVideoCodec(protocol::CodecMPEG4);
+}
+
 std::string usageLine() {
-    return "Usage: ffmpeg -i INPUT | ffmpeg -i INPUT -acodec mp3|aac -ab KBIT -ac CHANNELS "
-           "-ar HZ -y OUTPUT.mp3|OUTPUT.aac | ffmpeg -i INPUT -acodec aac -ab KBIT -ac "
-           "CHANNELS -ar HZ -vcodec mpeg4 -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4";
+    const auto word = [](const auto &codec) {
+        return codec.word;
+    };
+    std::vector<AudioCodec> videoSound;
+    for (const AudioCodec &codec : audioCodecs()) {
+        if (codec.videoSound)
+            videoSound.push_back(codec);
+    }
+    return "Usage: ffmpeg -i INPUT | ffmpeg -i INPUT -acodec " + alternatives(audioCodecs(), word) +
+           " -ab KBIT -ac CHANNELS -ar HZ -y " +
+           alternatives(
+               audioCodecs(), [](const AudioCodec &c) { return c.suffix; }, "OUTPUT") +
+           " | ffmpeg -i INPUT -acodec " +
+           alternatives(std::span<const AudioCodec>(videoSound), word) +
+           " -ab KBIT -ac CHANNELS -ar HZ -vcodec " + alternatives(videoCodecs(), word) +
+           " -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4";
 }
 
 long positiveNumber(std::string_view text) {
@@ -277,38 +298,40 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
         };
 
     if (args.size() == protocol::AudioArgs) {
+        const AudioCodec *codec = findAudioCodec(args[3]);
         if (!literalsAt(
                 {{0, "-i"}, {2, "-acodec"}, {4, "-ab"}, {6, "-ac"}, {8, "-ar"}, {10, "-y"}}) ||
-            (args[3] != "mp3" && args[3] != "aac"))
+            codec == nullptr)
             return usage();
-        auto parsed = audioPart(args, Mode::Audio);
+        auto parsed = audioPart(args, Mode::Audio, *codec);
         if (auto *job = std::get_if<Job>(&parsed)) {
-            const char *suffix = job->audioCodec == "mp3" ? ".mp3" : ".aac";
-            if (!endsWithNoCase(job->output, suffix))
-                return bad("the output " + quoted(job->output) + " must end in " + suffix +
-                           " for " + (job->audioCodec == "mp3" ? "MP3" : "AAC") + " audio");
+            if (!endsWithNoCase(job->output, codec->suffix))
+                return bad("the output " + quoted(job->output) + " must end in " +
+                           std::string(codec->suffix) + " for " + std::string(codec->what));
         }
         return parsed;
     }
 
     if (args.size() == protocol::VideoArgs) {
+        const AudioCodec *sound = findAudioCodec(args[3]);
+        const VideoCodec *picture = findVideoCodec(args[11]);
         if (!literalsAt({{0, "-i"},
                          {2, "-acodec"},
-                         {3, "aac"},
                          {4, "-ab"},
                          {6, "-ac"},
                          {8, "-ar"},
                          {10, "-vcodec"},
-                         {11, "mpeg4"},
                          {12, "-b"},
                          {14, "-r"},
                          {16, "-s"},
-                         {18, "-y"}}))
+                         {18, "-y"}}) ||
+            sound == nullptr || !sound->videoSound || picture == nullptr)
             return usage();
-        auto parsed = audioPart(args, Mode::Video);
+        auto parsed = audioPart(args, Mode::Video, *sound);
         auto *job = std::get_if<Job>(&parsed);
         if (job == nullptr)
             return parsed;
+        job->videoCodec = args[11];
         job->videoKbps = positiveNumber(args[13]);
         if (job->videoKbps == 0)
             return bad("invalid video bitrate " + quoted(args[13]) +
@@ -317,18 +340,19 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
         if (ticks == 0)
             return bad("invalid frame rate " + quoted(args[15]) +
                        " (-r): expected a positive number such as 25 or 23.97");
-        if (ticks > kMpeg4MaxTicks)
-            return bad("the frame rate " + quoted(args[15]) +
-                       " (-r) cannot be stored in MPEG-4 video: use fewer decimal places");
+        if (ticks > picture->maxTicks)
+            return bad("the frame rate " + quoted(args[15]) + " (-r) cannot be stored in " +
+                       std::string(picture->what) + ": use fewer decimal places");
         job->frameRate = args[15];
         const Size size = frameSize(args[17]);
         if (size.width == 0)
             return bad("invalid frame size " + quoted(args[17]) +
                        " (-s): expected WIDTH*HEIGHT with two positive whole numbers, such "
                        "as 320*240");
-        if (size.width > kMpeg4MaxSide || size.height > kMpeg4MaxSide)
+        if (size.width > picture->maxSide || size.height > picture->maxSide)
             return bad("the frame size " + quoted(args[17]) +
-                       " (-s) is too large: MPEG-4 video is at most 8191*8191");
+                       " (-s) is too large: " + std::string(picture->what) + " is at most " +
+                       std::to_string(picture->maxSide) + "*" + std::to_string(picture->maxSide));
         job->width = size.width;
         job->height = size.height;
         if (!endsWithNoCase(job->output, ".mp4"))
@@ -360,12 +384,9 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     // The audio stream chosen from the description; "?" keeps an input without sound
     // convertible to a video-only MP4.
     const std::string audioMap = "0:a:" + std::to_string(source.audioTrack) + "?";
-    const auto audio = [&job, &source, &a, part] {
-        if (job.audioCodec == "mp3") {
-            a.insert(a.end(), {"-c:a", "libmp3lame"});
-        } else {
-            a.insert(a.end(), {"-c:a", "aac", "-profile:a", "aac_low"});
-        }
+    const AudioCodec &sound = audioCodecOf(job);
+    const auto audio = [&job, &source, &a, &sound, part] {
+        a.insert(a.end(), sound.toolOptions.begin(), sound.toolOptions.end());
         std::string filters = part == Part::Sound ? alignment(source.audioOffsetUs) : "";
         if (const std::string mix = upmix(source.audioChannels, job.channels); !mix.empty())
             filters += (filters.empty() ? "" : ",") + mix;
@@ -375,14 +396,15 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
     const auto video = [&job, &a, frames] {
+        const VideoCodec &picture = videoCodecOf(job);
         const double fps = frameRateValue(job.frameRate);
         const long bits = job.videoKbps * 1000;
         const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
         // Half a second of the asked rate keeps every second of the file within 1.5 times
         // that rate; never more than the level's own buffer.
         const long buffer = std::min(bits / 2, levelOf(level).vbvBits);
-        a.insert(a.end(), {"-vf", videoFilters(job, frames), "-c:v", "mpeg4", "-b:v",
-                           std::to_string(job.videoKbps) + "k", "-maxrate",
+        a.insert(a.end(), {"-vf", videoFilters(job, frames), "-c:v", std::string(picture.encoder),
+                           "-b:v", std::to_string(job.videoKbps) + "k", "-maxrate",
                            std::to_string(job.videoKbps) + "k", "-bufsize", std::to_string(buffer),
                            "-level:v", std::to_string(level)});
         // Simple Profile only (no B-frames, no quarter-pel): what the player decodes. Its own
@@ -412,7 +434,7 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     } else {
         a.insert(a.end(), {"-map", audioMap.substr(0, audioMap.size() - 1)});
         audio();
-        a.insert(a.end(), {"-f", job.audioCodec == "mp3" ? "mp3" : "adts"});
+        a.insert(a.end(), {"-f", std::string(sound.container)});
     }
     a.push_back("file:" + (target.empty() ? job.output : target));
     return a;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/codecs.h"
+
 #include <string>
 #include <string_view>
 #include <variant>
@@ -16,11 +18,12 @@ struct Job {
     std::string input;
     std::string output;
     // Audio part (audio and video forms).
-    std::string audioCodec; // "mp3" or "aac", as the application names them
+    std::string audioCodec; // the list's word for it (encoder/codecs.h)
     long audioKbps = 0;
     int channels = 0;
     long sampleRate = 0;
     // Video part (video form only).
+    std::string videoCodec; // the list's word for it
     long videoKbps = 0;
     std::string frameRate; // passed on as given: "23.97" stays 23.97
     long width = 0;
@@ -36,6 +39,10 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
 
 // The one-line usage message.
 std::string usageLine();
+
+// The entries of a parsed job's codec words.
+const AudioCodec &audioCodecOf(const Job &job);
+const VideoCodec &videoCodecOf(const Job &job);
 
 // What the input holds, as far as the translation depends on it. The default is what a
 // conversion assumes before the input is described: the first audio stream, its channels

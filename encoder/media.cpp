@@ -344,18 +344,19 @@ std::string verifyOutput(const Job &job, bool expectAudio) {
         return "Error: " + sanitize(e);
     struct Want {
         AVMediaType type;
-        AVCodecID codec;
-        const char *what;
+        std::string_view codec; // as the libraries name it
+        std::string_view what;
         int index = -1;
         bool seen = false;
     };
     std::vector<Want> wants;
-    if (job.mode == Mode::Video)
-        wants.push_back({AVMEDIA_TYPE_VIDEO, AV_CODEC_ID_MPEG4, "MPEG-4 video"});
+    if (job.mode == Mode::Video) {
+        const VideoCodec &picture = videoCodecOf(job);
+        wants.push_back({AVMEDIA_TYPE_VIDEO, picture.stream, picture.what});
+    }
     if (job.mode == Mode::Audio || expectAudio) {
-        const bool mp3 = job.audioCodec == "mp3";
-        wants.push_back({AVMEDIA_TYPE_AUDIO, mp3 ? AV_CODEC_ID_MP3 : AV_CODEC_ID_AAC,
-                         mp3 ? "MP3 audio" : "AAC audio"});
+        const AudioCodec &sound = audioCodecOf(job);
+        wants.push_back({AVMEDIA_TYPE_AUDIO, sound.stream, sound.what});
     }
 
     struct stat st {};
@@ -370,11 +371,11 @@ std::string verifyOutput(const Job &job, bool expectAudio) {
     for (Want &w : wants) {
         for (unsigned i = 0; i < out.ctx->nb_streams && w.index < 0; ++i) {
             const AVCodecParameters *par = out.ctx->streams[i]->codecpar;
-            if (par->codec_type == w.type && par->codec_id == w.codec)
+            if (par->codec_type == w.type && api.codecName(par->codec_id) == w.codec)
                 w.index = static_cast<int>(i);
         }
         if (w.index < 0)
-            return "Error: the output " + shown + " holds no " + w.what + " stream";
+            return "Error: the output " + shown + " holds no " + std::string(w.what) + " stream";
     }
     // Streams alone are not enough: an empty track would pass. Each needs a packet.
     AVPacket *pkt = api.packetAlloc();
@@ -393,7 +394,7 @@ std::string verifyOutput(const Job &job, bool expectAudio) {
     api.packetFree(&pkt);
     for (const Want &w : wants) {
         if (!w.seen)
-            return "Error: the output " + shown + " holds no " + w.what + " data";
+            return "Error: the output " + shown + " holds no " + std::string(w.what) + " data";
     }
     return {};
 }

@@ -16,6 +16,13 @@ inline constexpr std::size_t ProbeArgs = 2;
 inline constexpr std::size_t AudioArgs = 12;
 inline constexpr std::size_t VideoArgs = 20;
 
+// The codec words of the lists: the audio form names an audio codec; the video form names
+// CodecAAC for its sound and a video codec. The encoder's table of what it accepts
+// (encoder/codecs.h) and the window's table of presets (settings/presets.h) both use them.
+inline constexpr std::string_view CodecMP3 = "mp3";
+inline constexpr std::string_view CodecAAC = "aac";
+inline constexpr std::string_view CodecMPEG4 = "mpeg4";
+
 // The input's description: the window reads it once DescriptionMarks of DescriptionMark
 // have arrived, and takes its duration from the word after the word DurationMark.
 inline constexpr char DescriptionMark = '#';

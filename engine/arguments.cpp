@@ -2,23 +2,15 @@
 
 #include "settings/SettingsModel.h"
 
-QString parseFileFormat(const QString &presetTitle) {
-    const QStringList words = presetTitle.split(' ');
-    for (const QString &word : words) {
-        if (word == QLatin1String("MP3"))
-            return QStringLiteral(".mp3");
-        if (word == QLatin1String("AAC"))
-            return QStringLiteral(".aac");
-    }
-    return QStringLiteral(".mp4");
+ControlValues controlsShowing(const QString &preset, const QStringList &values) {
+    const auto at = [&values](int slot) {
+        return values.value(slot);
+    };
+    return {preset, at(1), at(4), at(5), at(0), at(2), at(3)};
 }
 
-QString formatName(const QString &suffix) {
-    if (suffix == QLatin1String(".mp3"))
-        return QStringLiteral("mp3");
-    if (suffix == QLatin1String(".aac"))
-        return QStringLiteral("aac");
-    return QStringLiteral("mp4");
+QString parseFileFormat(const QString &presetTitle) {
+    return presetNamed(presetTitle).suffix();
 }
 
 QString getChannelValue(const QString &channelTitle) {
@@ -27,39 +19,54 @@ QString getChannelValue(const QString &channelTitle) {
 
 namespace {
 
-QStringList audioForm(const ControlValues &c, const QString &codec, const QString &input,
-                      const QString &output, QStringList &record) {
-    record[0] = c.abitrate;
-    record[1] = c.channel;
-    record[2] = c.asrate;
-    return {"-i",  input,    "-acodec", codec, "-ab", c.abitrate, "-ac", getChannelValue(c.channel),
-            "-ar", c.asrate, "-y",      output};
+// The value the controls show for one slot.
+const QString &shown(const ControlValues &c, Slot slot) {
+    switch (slot) {
+    case Slot::AudioBitrate:
+        return c.abitrate;
+    case Slot::Channels:
+        return c.channel;
+    case Slot::SampleRate:
+        return c.asrate;
+    case Slot::VideoBitrate:
+        return c.vbitrate;
+    case Slot::FrameRate:
+        return c.fps;
+    case Slot::FrameSize:
+        break;
+    }
+    return c.size;
+}
+
+// Records the values the preset writes back into its custom list.
+void record(const PresetDescription &preset, const ControlValues &c, SettingsModel &model) {
+    QStringList *list = model.customArray(preset.customKey);
+    if (list == nullptr || list->size() != SlotCount)
+        return;
+    for (int i = 0; i < SlotCount; ++i) {
+        const Slot slot = slotAt(i);
+        if (!preset.writesBack.testFlag(slot))
+            continue;
+        // A size typed in the custom size dialog is used but never remembered, nor is
+        // "Custom Size" (entry 0), which only opens that dialog.
+        if (slot == Slot::FrameSize && getIndex(c.size, model.size) <= 0)
+            continue;
+        (*list)[i] = shown(c, slot);
+    }
 }
 
 } // namespace
 
 QStringList establishArguments(const ControlValues &c, const QString &inputPath,
                                const QString &fileSave, SettingsModel &model) {
-    const QString suffix = parseFileFormat(c.preset);
-    if (suffix == QLatin1String(".mp3"))
-        return audioForm(c, "mp3", inputPath, fileSave, model.anArrayMP3);
-    if (suffix == QLatin1String(".aac"))
-        return audioForm(c, "aac", inputPath, fileSave, model.anArrayAAC);
-
-    if (c.preset == presets::CustomMP4) {
-        QStringList &record = model.anArrayMP4;
-        record[0] = c.abitrate;
-        record[1] = c.channel;
-        record[2] = c.asrate;
-        record[3] = c.vbitrate;
-        record[4] = c.fps;
-        // A size typed in the custom size dialog is used but never remembered, nor is
-        // "Custom Size" (entry 0), which only opens that dialog.
-        if (getIndex(c.size, model.size) > 0)
-            record[5] = c.size;
-    }
-    return {
-        "-i",  inputPath, "-acodec", "aac",   "-ab", c.abitrate, "-ac", getChannelValue(c.channel),
-        "-ar", c.asrate,  "-vcodec", "mpeg4", "-b",  c.vbitrate, "-r",  c.fps,
-        "-s",  c.size,    "-y",      fileSave};
+    const PresetDescription &preset = presetNamed(c.preset);
+    record(preset, c, model);
+    QStringList args{"-i",  inputPath,  "-acodec", preset.audioCodec,
+                     "-ab", c.abitrate, "-ac",     getChannelValue(c.channel),
+                     "-ar", c.asrate};
+    if (preset.isVideo())
+        args << "-vcodec" << preset.videoCodec << "-b" << c.vbitrate << "-r" << c.fps << "-s"
+             << c.size;
+    args << "-y" << fileSave;
+    return args;
 }

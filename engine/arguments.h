@@ -16,18 +16,18 @@ struct ControlValues {
     QString vbitrate; // video bitrate text
 };
 
-// ".mp3" when a blank-separated word of the title is exactly "MP3", ".aac" when it is
-// "AAC" (the first such word wins), ".mp4" otherwise.
-QString parseFileFormat(const QString &presetTitle);
+// The controls as they show a preset's six values (slot order, settings/presets.h).
+ControlValues controlsShowing(const QString &preset, const QStringList &values);
 
-// The short format name of a suffix: "mp3", "aac" or "mp4".
-QString formatName(const QString &suffix);
+// The output suffix of the preset with this title (".mp4", ".mp3" or ".aac"), from the
+// table of presets.
+QString parseFileFormat(const QString &presetTitle);
 
 // The text before the first "(": "5.1(Dolby)" gives "5.1".
 QString getChannelValue(const QString &channelTitle);
 
-// The encoder's argument list for one file, from what the controls show. Records the
-// values used in the custom-value array of the preset's output kind (the custom video
-// preset's frame size only when it is an entry of the size table).
+// The encoder's argument list for one file, from what the controls show and the preset's
+// codecs. Records the values the preset writes back in its custom-value array (a frame
+// size only when it is an entry of the size table).
 QStringList establishArguments(const ControlValues &controls, const QString &inputPath,
                                const QString &fileSave, SettingsModel &model);

@@ -11,16 +11,17 @@ int getIndex(const QString &value, const QStringList &array) {
 }
 
 QStringList SettingsModel::defaultValueList() {
-    return {"192", "2(Stereo)", "44100", "1500", "25", "320*240"};
+    return defaultPresetValues();
 }
 
 void SettingsModel::initUDefault(Preferences &store, const QString &defaultDirectory) {
     QVariantMap mdict;
     mdict.insert(prefkeys::Path, defaultDirectory);
-    mdict.insert(prefkeys::Setting, presets::Commend);
-    mdict.insert(prefkeys::CustomSetting, defaultValueList());
-    mdict.insert(prefkeys::CustomMP3, defaultValueList());
-    mdict.insert(prefkeys::CustomAAC, defaultValueList());
+    mdict.insert(prefkeys::Setting, defaultPresetTitle());
+    for (const PresetDescription &preset : presetTable()) {
+        if (preset.hasCustomValues())
+            mdict.insert(preset.customKey, preset.values);
+    }
     dict = mdict;
     udefault = &store;
     udefault->registerDefaults(dict);
@@ -38,18 +39,13 @@ void SettingsModel::initController() {
 }
 
 void SettingsModel::scheduleSettings() {
-    schedule = {presets::Lowest,  presets::Lower,     presets::Commend, presets::Higher,
-                presets::Highest, presets::CustomMP4, presets::MP3,     presets::AAC};
-    dictionary_1 = {
-        {presets::Lowest, {"64", "1(Mono)", "24000", "512", "20", "320*240"}},
-        {presets::Lower, {"128", "2(Stereo)", "44100", "1200", "23.97", "320*240"}},
-        {presets::Commend, {"192", "2(Stereo)", "44100", "1500", "25", "320*240"}},
-        {presets::Higher, {"256", "2(Stereo)", "48000", "2000", "30", "320*240"}},
-        {presets::Highest, {"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"}},
-        {presets::CustomMP4, customList(prefkeys::CustomSetting)},
-        {presets::MP3, customList(prefkeys::CustomMP3)},
-        {presets::AAC, customList(prefkeys::CustomAAC)},
-    };
+    schedule.clear();
+    dictionary_1.clear();
+    for (const PresetDescription &preset : presetTable()) {
+        schedule << preset.title;
+        dictionary_1.insert(preset.title, preset.hasCustomValues() ? customList(preset.customKey)
+                                                                   : preset.values);
+    }
 }
 
 void SettingsModel::initCustomOptionValues() {
@@ -83,6 +79,16 @@ QStringList SettingsModel::customList(const QString &key) const {
     if (list[5] == QLatin1String("Custom Size"))
         list[5] = defaultValueList()[5];
     return list;
+}
+
+QStringList *SettingsModel::customArray(const QString &key) {
+    if (key == prefkeys::CustomSetting)
+        return &anArrayMP4;
+    if (key == prefkeys::CustomMP3)
+        return &anArrayMP3;
+    if (key == prefkeys::CustomAAC)
+        return &anArrayAAC;
+    return nullptr;
 }
 
 QString SettingsModel::outputFolder() const {

@@ -5,33 +5,16 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "settings/presets.h"
+
 class Preferences;
-
-// Preset titles and preference keys, exactly as stored and shown.
-namespace presets {
-inline const QString Lowest = QStringLiteral("iPod Video Lowest Quality (Small Files)");
-inline const QString Lower = QStringLiteral("iPod Video Lower Quality");
-inline const QString Commend = QStringLiteral("iPod Video Commend Quality");
-inline const QString Higher = QStringLiteral("iPod Video Higher Quality");
-inline const QString Highest = QStringLiteral("iPod Video Highest Quality (Big Files)");
-inline const QString CustomMP4 = QStringLiteral("Custom MP4 Video for iPod");
-inline const QString MP3 = QStringLiteral("MP3 - MPEG Layer - 3 Audio(*.mp3)");
-inline const QString AAC = QStringLiteral("AAC - Advanced Audio Codeing (*.aac)");
-} // namespace presets
-
-namespace prefkeys {
-inline const QString Path = QStringLiteral("path");
-inline const QString Setting = QStringLiteral("setting");
-inline const QString CustomSetting = QStringLiteral("customsetting");
-inline const QString CustomMP3 = QStringLiteral("customMP3");
-inline const QString CustomAAC = QStringLiteral("customAAC");
-} // namespace prefkeys
 
 // Position of the first entry equal to the value, or -1.
 int getIndex(const QString &value, const QStringList &array);
 
 // The vocabulary of the conversion settings: the option tables, the presets and their
-// values, the registered preference defaults and the custom values per output kind.
+// values (from presetTable()), the registered preference defaults and the custom values
+// per output kind.
 // Value lists are in slot order: audio bitrate, channel title, sample rate, video
 // bitrate, frame rate, frame size.
 class SettingsModel {
@@ -69,4 +52,8 @@ public:
     // A stored custom list; anything but a list of six texts (a preference file damaged
     // or edited by hand) answers the registered default, so no one indexes past its end.
     QStringList customList(const QString &key) const;
+
+    // The custom-value array a preset's customKey names (anArrayMP4, anArrayMP3 or
+    // anArrayAAC); null for a key that names none.
+    QStringList *customArray(const QString &key);
 };

@@ -24,8 +24,7 @@ protected:
     }
     // The controls as the preset popup shows a preset's own values.
     ControlValues showing(const QString &title) const {
-        const QStringList v = model.dictionary_1.value(title);
-        return {title, v[1], v[4], v[5], v[0], v[2], v[3]};
+        return controlsShowing(title, model.dictionary_1.value(title));
     }
 };
 
@@ -114,7 +113,7 @@ TEST_F(ArgumentsTest, WriteBackFollowsThePresetKind) {
     EXPECT_EQ(model.anArrayMP4[5], "640*480");
 }
 
-TEST(ParseFileFormat, ReadsWholeWordsInOrder) {
+TEST(ParseFileFormat, TheTableDecidesNotTheWordsOfTheTitle) {
     const std::pair<const char *, const char *> cases[] = {
         {"iPod Video Lowest Quality (Small Files)", ".mp4"},
         {"iPod Video Lower Quality", ".mp4"},
@@ -124,10 +123,12 @@ TEST(ParseFileFormat, ReadsWholeWordsInOrder) {
         {"Custom MP4 Video for iPod", ".mp4"},
         {"MP3 - MPEG Layer - 3 Audio(*.mp3)", ".mp3"},
         {"AAC - Advanced Audio Codeing (*.aac)", ".aac"},
+        // A title none of ours is the default preset's, whatever words it holds.
         {"Audio(*.mp3) only", ".mp4"},
         {"mp3 aac", ".mp4"},
-        {"Both AAC and MP3", ".aac"},
-        {"Both MP3 and AAC", ".mp3"},
+        {"Both AAC and MP3", ".mp4"},
+        {"MP3", ".mp4"},
+        {"AAC - Advanced Audio Coding (*.aac)", ".mp4"},
         {"", ".mp4"},
     };
     for (const auto &[title, suffix] : cases)

@@ -67,6 +67,35 @@ TEST_F(SettingsModelTest, TablesPresetsAndLookups) {
     EXPECT_EQ(getIndex("25", QStringList()), -1);
 }
 
+// What the rest of the program asks of each preset, checked once for every entry.
+TEST_F(SettingsModelTest, EveryPresetIsDescribedOnceAndWholly) {
+    Preferences store(iniFile());
+    SettingsModel m = build(store);
+    const QList<PresetDescription> &table = presetTable();
+    QStringList titles;
+    for (const PresetDescription &p : table) {
+        SCOPED_TRACE(p.title.toStdString());
+        EXPECT_FALSE(titles.contains(p.title));
+        titles << p.title;
+        EXPECT_EQ(&presetNamed(p.title), &p);
+        EXPECT_EQ(p.values.size(), SlotCount);
+        EXPECT_FALSE(p.audioCodec.isEmpty());
+        EXPECT_TRUE(p.format == "mp4" || p.format == "mp3" || p.format == "aac");
+        EXPECT_EQ(p.isVideo(), p.format == "mp4");
+        // A run stores one of the three custom lists, and only changeable values are kept.
+        EXPECT_NE(m.customArray(p.customKey), nullptr);
+        EXPECT_EQ(p.writesBack & ~p.opens, Slots());
+        // An audio preset has no video value to change or to keep.
+        if (!p.isVideo()) {
+            EXPECT_EQ((p.opens | p.writesBack) & ~AudioSlots, Slots());
+        }
+    }
+    EXPECT_EQ(titles, m.schedule);
+    // A title none of ours is the preset chosen before any was stored.
+    EXPECT_EQ(presetNamed("iPod Video").title, store.objectForKey("setting").toString());
+    EXPECT_EQ(m.customArray("setting"), nullptr);
+}
+
 TEST_F(SettingsModelTest, ValuesStoredBeforeConstructionAreReadAtConstruction) {
     const QStringList mine{"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"};
     {

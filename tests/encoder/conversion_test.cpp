@@ -33,47 +33,19 @@ double kbps(const QJsonObject &stream) {
     return stream.value("bit_rate").toString().toDouble() / 1000;
 }
 
-// The application's presets: audio kbit/s, channel title, Hz, video kbit/s, fps, size.
-struct Preset {
-    const char *name;
-    const char *form; // "mp4", "mp3", "aac"
-    const char *abr;
-    const char *channelTitle;
-    const char *rate;
-    const char *vbr;
-    const char *fps;
-    const char *size;
-    bool surroundSource;
-};
-
-const Preset kPresets[] = {
-    {"Lowest", "mp4", "64", "1(Mono)", "24000", "512", "20", "320*240", false},
-    {"Lower", "mp4", "128", "2(Stereo)", "44100", "1200", "23.97", "320*240", false},
-    {"Commend", "mp4", "192", "2(Stereo)", "44100", "1500", "25", "320*240", false},
-    {"Higher", "mp4", "256", "2(Stereo)", "48000", "2000", "30", "320*240", false},
-    {"Highest", "mp4", "320", "5.1(Dolby)", "48000", "2500", "30", "640*480", true},
-    {"CustomMp4", "mp4", "192", "2(Stereo)", "44100", "1500", "25", "320*240", false},
-    {"Mp3", "mp3", "192", "2", "44100", "", "", "", false},
-    {"Aac", "aac", "192", "2", "44100", "", "", "", false},
-};
-
-// Test names and failure messages show the preset by name.
-void PrintTo(const Preset &p, std::ostream *os) {
-    *os << p.name;
-}
-
-class EncoderPresetTest : public ::testing::TestWithParam<Preset> {};
+// Every preset of the application, with the values it starts from.
+class EncoderPresetTest : public ::testing::TestWithParam<PresetDescription> {};
 
 TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
-    const Preset &p = GetParam();
-    const QString in = p.surroundSource ? surroundClip() : mpeg1Clip();
-    ASSERT_FALSE(in.isEmpty());
-    const QString out = workPath(QString("%1.%2").arg(p.name, p.form));
+    const PresetDescription &p = GetParam();
+    const QString abr = p.values[0];
     // The application passes the part of the channel title before "(".
-    const QString channels = QString(p.channelTitle).section('(', 0, 0);
-    const QStringList args = QString(p.form) == "mp4"
-                                 ? videoArgs(in, p.abr, channels, p.rate, p.vbr, p.fps, p.size, out)
-                                 : audioArgs(in, p.form, p.abr, channels, p.rate, out);
+    const QString channels = p.values[1].section('(', 0, 0);
+    const QString rate = p.values[2];
+    const QString in = channels == "5.1" ? surroundClip() : mpeg1Clip();
+    ASSERT_FALSE(in.isEmpty());
+    const QString out = workPath(QString::fromStdString(presetName(p)) + p.suffix());
+    const QStringList args = presetArgs(p, in, out);
 
     const Conversion run = convert(args);
     ASSERT_TRUE(run.finished) << run.raw.constData();
@@ -88,52 +60,52 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
     const QJsonObject audio = testmedia::stream(probed, "audio");
     ASSERT_FALSE(audio.isEmpty());
     EXPECT_EQ(audio.value("channels").toInt(), channels == "5.1" ? 6 : channels.toInt());
-    EXPECT_EQ(audio.value("sample_rate").toString(), p.rate);
+    EXPECT_EQ(audio.value("sample_rate").toString(), rate);
     // Kilobits as asked, not bits or megabits: a wide band around the value.
-    const double asked = QString(p.abr).toDouble();
-    EXPECT_GT(kbps(audio), asked * 0.5) << p.name;
-    EXPECT_LT(kbps(audio), asked * 1.5) << p.name;
+    const double asked = abr.toDouble();
+    EXPECT_GT(kbps(audio), asked * 0.5);
+    EXPECT_LT(kbps(audio), asked * 1.5);
+    EXPECT_EQ(audio.value("codec_name").toString(), p.audioCodec);
 
-    if (QString(p.form) == "mp4") {
+    if (p.isVideo()) {
+        const QString fps = p.values[4];
         const QJsonObject video = testmedia::stream(probed, "video");
         ASSERT_FALSE(video.isEmpty());
-        EXPECT_EQ(video.value("codec_name").toString(), "mpeg4");
-        // What the player decodes, with the level that holds 640x480 at 30 fps and 4 Mbit/s
-        // (4a), not level 1 for everything.
-        EXPECT_EQ(video.value("profile").toString(), "Simple Profile");
-        EXPECT_EQ(video.value("level").toInt(), 4);
+        EXPECT_EQ(video.value("codec_name").toString(), p.videoCodec);
+        if (p.videoCodec == QLatin1String(protocol::CodecMPEG4)) {
+            // What the player decodes, with the level that holds 640x480 at 30 fps and 4
+            // Mbit/s (4a), not level 1 for everything.
+            EXPECT_EQ(video.value("profile").toString(), "Simple Profile");
+            EXPECT_EQ(video.value("level").toInt(), 4);
+        }
         EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
-        EXPECT_EQ(audio.value("codec_name").toString(), "aac");
         EXPECT_EQ(audio.value("profile").toString(), "LC");
-        const QStringList size = QString(p.size).split('*');
+        const QStringList size = p.values[5].split('*');
         EXPECT_EQ(video.value("width").toInt(), size[0].toInt());
         EXPECT_EQ(video.value("height").toInt(), size[1].toInt());
-        EXPECT_NEAR(rational(video.value("r_frame_rate").toString()), QString(p.fps).toDouble(),
-                    0.001);
-        const double vasked = QString(p.vbr).toDouble();
+        EXPECT_NEAR(rational(video.value("r_frame_rate").toString()), fps.toDouble(), 0.001);
+        const double vasked = p.values[3].toDouble();
         // Rate control over two seconds is loose; a wrong unit would be off a thousandfold.
-        EXPECT_GT(kbps(video), vasked * 0.25) << p.name;
-        EXPECT_LT(kbps(video), vasked * 4.0) << p.name;
+        EXPECT_GT(kbps(video), vasked * 0.25);
+        EXPECT_LT(kbps(video), vasked * 4.0);
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
                   "mov,mp4,m4a,3gp,3g2,mj2");
 
         ASSERT_TRUE(run.lastFrame.has_value());
-        const double expected = enctext::getTotalFrames(*run.seconds, p.fps);
+        const double expected = enctext::getTotalFrames(*run.seconds, fps);
         EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
         EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
     } else {
         EXPECT_TRUE(testmedia::stream(probed, "video").isEmpty());
-        EXPECT_EQ(audio.value("codec_name").toString(), p.form);
-        EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
-                  QString(p.form) == "mp3" ? "mp3" : "aac");
+        EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(), p.format);
         EXPECT_FALSE(run.raw.contains(protocol::FrameMark.data())) << "no frame count in audio";
         ASSERT_TRUE(run.lastTime.has_value());
         EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, EncoderPresetTest, ::testing::ValuesIn(kPresets),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Presets, EncoderPresetTest, ::testing::ValuesIn(presetTable()),
+                         [](const auto &info) { return presetName(info.param); });
 
 TEST(EncoderConversion, MP4IndexStandsBeforeTheMediaData) {
     const QString out = workPath("faststart.mp4");

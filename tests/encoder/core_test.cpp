@@ -7,7 +7,9 @@
 #include "encoder/text.h"
 #include "encoder/tool.h"
 
+#include "engine/arguments.h"
 #include "engine/encoder_text.h"
+#include "settings/SettingsModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -266,6 +268,34 @@ TEST(EncoderArguments, AcceptsTheValuesUsersMayType) {
     };
     for (const Args &args : cases)
         EXPECT_TRUE(std::holds_alternative<Job>(parseArguments(args))) << joined(args);
+}
+
+// The window's presets and the encoder's codec table meet here: each preset's list, as the
+// window builds it, is accepted with the preset's own codecs. A preset whose codec or values
+// the encoder does not take fails here rather than in a user's run.
+TEST(EncoderArguments, AcceptsEveryPresetOfTheWindowWithItsCodecs) {
+    SettingsModel model;
+    model.initController();
+    model.initCustomOptionValues();
+    for (const PresetDescription &preset : presetTable()) {
+        SCOPED_TRACE(preset.title.toStdString());
+        const QStringList list = establishArguments(controlsShowing(preset.title, preset.values),
+                                                    "in.mpg", "/out/clip" + preset.suffix(), model);
+        Args args;
+        for (const QString &arg : list)
+            args.push_back(arg.toStdString());
+        const auto parsed = parseArguments(args);
+        ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << std::get<ArgumentError>(parsed).message;
+        const Job &job = std::get<Job>(parsed);
+        EXPECT_EQ(job.mode, preset.isVideo() ? Mode::Video : Mode::Audio);
+        EXPECT_EQ(job.audioCodec, preset.audioCodec.toStdString());
+        EXPECT_EQ(job.videoCodec, preset.videoCodec.toStdString());
+    }
+    // The usage names what the tables accept.
+    EXPECT_EQ(usageLine(),
+              "Usage: ffmpeg -i INPUT | ffmpeg -i INPUT -acodec mp3|aac -ab KBIT -ac CHANNELS "
+              "-ar HZ -y OUTPUT.mp3|OUTPUT.aac | ffmpeg -i INPUT -acodec aac -ab KBIT -ac "
+              "CHANNELS -ar HZ -vcodec mpeg4 -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4");
 }
 
 TEST(EncoderText, SanitizingKeepsOnlyPlainAsciiWithoutTheReadersMarks) {

@@ -1,9 +1,11 @@
 #include "encoder_process.h"
 
 #include "encoder/protocol.h"
+#include "engine/arguments.h"
 #include "engine/encoder_text.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
+#include "settings/SettingsModel.h"
 #include "support/media.h"
 
 #include <QDeadlineTimer>
@@ -123,8 +125,37 @@ Probe probe(const QString &path) {
 QStringList videoArgs(const QString &in, const QString &abr, const QString &channels,
                       const QString &rate, const QString &vbr, const QString &fps,
                       const QString &size, const QString &out) {
-    return {"-i",      in,      "-acodec", "aac", "-ab", abr, "-ac", channels, "-ar", rate,
-            "-vcodec", "mpeg4", "-b",      vbr,   "-r",  fps, "-s",  size,     "-y",  out};
+    return {"-i",  in,   "-acodec", protocol::CodecAAC.data(),
+            "-ab", abr,  "-ac",     channels,
+            "-ar", rate, "-vcodec", protocol::CodecMPEG4.data(),
+            "-b",  vbr,  "-r",      fps,
+            "-s",  size, "-y",      out};
+}
+
+QStringList presetArgs(const PresetDescription &preset, const QString &in, const QString &out) {
+    // A model of its own: the builder records a custom preset's values in it.
+    SettingsModel model;
+    model.initController();
+    model.initCustomOptionValues();
+    return establishArguments(controlsShowing(preset.title, preset.values), in, out, model);
+}
+
+QList<PresetDescription> fixedVideoPresets() {
+    QList<PresetDescription> fixed;
+    for (const PresetDescription &preset : presetTable()) {
+        if (preset.isVideo() && !preset.hasCustomValues())
+            fixed << preset;
+    }
+    return fixed;
+}
+
+std::string presetName(const PresetDescription &preset) {
+    std::string name;
+    for (const QChar c : preset.title) {
+        if (c.isLetterOrNumber() && c.unicode() < 0x80)
+            name += static_cast<char>(c.unicode());
+    }
+    return name;
 }
 
 QStringList audioArgs(const QString &in, const QString &codec, const QString &abr,
@@ -208,3 +239,7 @@ QString longClip() {
 }
 
 } // namespace enctest
+
+void PrintTo(const PresetDescription &preset, std::ostream *os) {
+    *os << preset.title.toStdString();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/presets.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
 
 // Runs the built encoder and reads its text with the window's own readers
 // (engine/progress_reader.h, engine/probe_reader.h), one chunk at a time as it arrives.
@@ -53,6 +57,16 @@ QStringList videoArgs(const QString &in, const QString &abr, const QString &chan
 QStringList audioArgs(const QString &in, const QString &codec, const QString &abr,
                       const QString &channels, const QString &rate, const QString &out);
 
+// The application's list for one of its presets, with the values the preset starts from,
+// made by the window's own builder.
+QStringList presetArgs(const PresetDescription &preset, const QString &in, const QString &out);
+
+// The presets whose values are fixed and whose output has a picture.
+QList<PresetDescription> fixedVideoPresets();
+
+// A preset as a test's name: the letters and digits of its title.
+std::string presetName(const PresetDescription &preset);
+
 // A stand-in for the real tool, put first in PATH of the returned environment: a shell
 // script given the tool's arguments, with the output's name (without "file:") in $out.
 QProcessEnvironment fakeTool(const QString &name, const QString &script);
@@ -86,3 +100,6 @@ QString surroundClip();
 QString longClip();
 
 } // namespace enctest
+
+// Test names and failure messages show a preset by its title.
+void PrintTo(const PresetDescription &preset, std::ostream *os);

@@ -35,35 +35,22 @@ QByteArray lastLine(const QByteArray &raw) {
     return raw.trimmed().split('\n').last().trimmed();
 }
 
-// The application's video presets: audio kbit/s, channels as passed, Hz, video kbit/s,
-// fps, size.
-struct VideoPreset {
-    const char *name;
-    const char *abr;
-    const char *channels;
-    const char *rate;
-    const char *vbr;
-    const char *fps;
-    const char *size;
-};
+// The application's video presets with fixed values.
+const QList<PresetDescription> kVideoPresets = fixedVideoPresets();
+const PresetDescription &kCommend = presetNamed(presets::Commend);
+const PresetDescription &kHighest = presetNamed(presets::Highest);
 
-const VideoPreset kVideoPresets[] = {
-    {"Lowest", "64", "1", "24000", "512", "20", "320*240"},
-    {"Lower", "128", "2", "44100", "1200", "23.97", "320*240"},
-    {"Commend", "192", "2", "44100", "1500", "25", "320*240"},
-    {"Higher", "256", "2", "48000", "2000", "30", "320*240"},
-    {"Highest", "320", "5.1", "48000", "2500", "30", "640*480"},
-};
-const VideoPreset &kCommend = kVideoPresets[2];
-
-// Test names and failure messages show cases by name.
-void PrintTo(const VideoPreset &p, std::ostream *os) {
-    *os << p.name;
+// A preset's value in a file name or a trace.
+QString named(const PresetDescription &p) {
+    return QString::fromStdString(presetName(p));
 }
-const VideoPreset &kHighest = kVideoPresets[4];
 
-QStringList presetArgs(const VideoPreset &p, const QString &in, const QString &out) {
-    return videoArgs(in, p.abr, p.channels, p.rate, p.vbr, p.fps, p.size, out);
+QString fpsOf(const PresetDescription &p) {
+    return p.values[4];
+}
+
+QString sizeOf(const PresetDescription &p) {
+    return p.values[5];
 }
 
 // --- Lip-sync -----------------------------------------------------------------------------
@@ -166,17 +153,17 @@ void expectEachBeepWithItsFlash(const QString &in, const QString &out, double fp
     }
 }
 
-class LipSyncTest : public ::testing::TestWithParam<std::tuple<const char *, VideoPreset>> {};
+class LipSyncTest : public ::testing::TestWithParam<std::tuple<const char *, PresetDescription>> {};
 
 TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     const QString rate = std::get<0>(GetParam());
-    const VideoPreset &p = std::get<1>(GetParam());
+    const PresetDescription &p = std::get<1>(GetParam());
     const QString in = flashAndBeep(rate);
     ASSERT_FALSE(in.isEmpty());
-    const QString out = workPath(QString("sync-%1-%2.mp4").arg(rate, p.name));
+    const QString out = workPath(QString("sync-%1-%2.mp4").arg(rate, named(p)));
     const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-    expectEachBeepWithItsFlash(in, out, QString(p.fps).toDouble(), 2);
+    expectEachBeepWithItsFlash(in, out, fpsOf(p).toDouble(), 2);
 }
 
 // Picture and sound are made apart and joined: the joined file holds both for the whole
@@ -198,12 +185,12 @@ TEST(EncoderJoin, PictureAndSoundLastTheWholeClipInSync) {
     for (const auto &c : clips) {
         const QString in = flashAndBeep("25", c.seconds, c.events);
         ASSERT_FALSE(in.isEmpty());
-        for (const VideoPreset &p : {kCommend, kHighest}) {
-            SCOPED_TRACE(QString("%1 s, %2").arg(c.seconds).arg(p.name).toStdString());
-            const double fps = QString(p.fps).toDouble();
-            const QString out = workPath(QString("whole-%1-%2.mp4").arg(c.seconds).arg(p.name));
+        for (const PresetDescription *p : {&kCommend, &kHighest}) {
+            SCOPED_TRACE(QString("%1 s, %2").arg(c.seconds).arg(p->title).toStdString());
+            const double fps = fpsOf(*p).toDouble();
+            const QString out = workPath(QString("whole-%1-%2.mp4").arg(c.seconds).arg(named(*p)));
             QFile::remove(log);
-            const Conversion run = convert(presetArgs(p, in, out), {}, env);
+            const Conversion run = convert(presetArgs(*p, in, out), {}, env);
             ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
             EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
             QFile runs(log);
@@ -254,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(SourceRatesAndPresets, LipSyncTest,
                          [](const auto &info) {
                              std::string rate = std::get<0>(info.param);
                              rate.erase(std::remove(rate.begin(), rate.end(), '.'), rate.end());
-                             return "From" + rate + "To" + std::get<1>(info.param).name;
+                             return "From" + rate + "To" + presetName(std::get<1>(info.param));
                          });
 
 // --- Shape --------------------------------------------------------------------------------
@@ -310,7 +297,7 @@ struct ShapeCase {
     double xStretch;     // display width of one stored pixel
     const char *rotate;  // rotation metadata, or ""
     double displayRatio; // width / height as the picture is meant to be seen
-    const VideoPreset *preset;
+    const PresetDescription *preset;
 };
 
 void PrintTo(const ShapeCase &c, std::ostream *os) {
@@ -358,7 +345,7 @@ TEST_P(ShapeTest, CircleStaysRoundInSquarePixelsWithBlackBars) {
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
     const QJsonObject video = testmedia::stream(testmedia::probe(out), "video");
     EXPECT_EQ(video.value("sample_aspect_ratio").toString(), "1:1");
-    const QStringList size = QString(c.preset->size).split('*');
+    const QStringList size = sizeOf(*c.preset).split('*');
     const Frame f = middleFrame(out, size[0].toInt(), size[1].toInt());
     ASSERT_GT(f.width, 0);
 
@@ -428,15 +415,15 @@ QString interlacedClip(const char *size) {
                  "-f",     "mpeg"});
 }
 
-class InterlaceTest : public ::testing::TestWithParam<VideoPreset> {};
+class InterlaceTest : public ::testing::TestWithParam<PresetDescription> {};
 
 TEST_P(InterlaceTest, InterlacedInputComesOutProgressive) {
-    const VideoPreset &p = GetParam();
-    const QString in = interlacedClip(QString(p.size).replace('*', 'x').toLatin1().constData());
+    const PresetDescription &p = GetParam();
+    const QString in = interlacedClip(sizeOf(p).replace('*', 'x').toLatin1().constData());
     ASSERT_FALSE(in.isEmpty());
     const FieldCounts source = idet(in);
     ASSERT_GT(source.tff, source.progressive) << "the fixture must read interlaced";
-    const QString out = workPath(QString("deinterlaced-%1.mp4").arg(p.name));
+    const QString out = workPath(QString("deinterlaced-%1.mp4").arg(named(p)));
     const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
     const FieldCounts output = idet(out);
@@ -445,7 +432,7 @@ TEST_P(InterlaceTest, InterlacedInputComesOutProgressive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, InterlaceTest, ::testing::Values(kCommend, kHighest),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         [](const auto &info) { return presetName(info.param); });
 
 // --- Channels and the audio track ---------------------------------------------------------
 
@@ -472,7 +459,7 @@ struct ChannelCase {
     const char *name;
     const char *layout;  // of the source
     const char *sources; // aevalsrc expressions, one per source channel
-    const VideoPreset *preset;
+    const PresetDescription *preset;
     std::vector<Level> expected; // per output channel
 };
 
