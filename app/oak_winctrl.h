@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChildProcesses.h"
-#include "engine/arguments.h"
+#include "engine/argument_list.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
 #include "filelist/MediaFile.h"
@@ -83,6 +83,7 @@ private:
 public:
     // --- oak_winctrl_probe.cpp: the duration probe of added files.
     void startTask(const QString &path);
+    // The probe's reader; its twin without the underscore, readPipe, reads a conversion.
     void readPipe_(QProcess *process);
 
 private:
@@ -211,6 +212,8 @@ public:
     // The duration probe of added files.
     QProcess *aTask = nullptr;
     QStringList aTaskArray;
+    // The paths waiting for their probe; taskOrder and taskNumber, without the underscore,
+    // count the run's files.
     int _taskOrder = 0;
     int _taskNumber = 0;
     ProbeReader probeReader; // outputContext_

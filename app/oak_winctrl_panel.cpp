@@ -1,6 +1,6 @@
 // The settings panel: the preset popup, the option popups and sliders with their fields.
 #include "app/oak_winctrl.h"
-#include "engine/arguments.h"
+#include "engine/argument_list.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"

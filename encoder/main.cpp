@@ -1,9 +1,10 @@
 // The application's "ffmpeg" resource: checks the argument list it is given, describes
 // the input with FFmpeg's libraries and runs the real ffmpeg tool for the conversion,
-// rewriting everything into the text the application reads (see text.h).
+// rewriting everything into the text the application reads (see messages.h).
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 #include "encoder/media.h"
+#include "encoder/messages.h"
 #include "encoder/output.h"
 #include "encoder/parts.h"
 #include "encoder/plan.h"
@@ -11,7 +12,6 @@
 #include "encoder/relay.h"
 #include "encoder/start.h"
 #include "encoder/stop.h"
-#include "encoder/text.h"
 #include "encoder/tool.h"
 
 #include <fcntl.h>

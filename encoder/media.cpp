@@ -1,6 +1,6 @@
 #include "encoder/media.h"
 
-#include "encoder/text.h"
+#include "encoder/messages.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

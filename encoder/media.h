@@ -1,7 +1,7 @@
 #pragma once
 
-#include "encoder/arguments.h"
-#include "encoder/text.h"
+#include "encoder/job.h"
+#include "encoder/messages.h"
 
 #include <optional>
 

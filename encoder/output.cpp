@@ -1,7 +1,7 @@
 #include "encoder/output.h"
 
+#include "encoder/messages.h"
 #include "encoder/protocol.h"
-#include "encoder/text.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,6 +1,6 @@
 #include "encoder/parts.h"
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 #include "encoder/relay.h"
 #include "encoder/tool.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "encoder/messages.h"
 #include "encoder/stop.h"
-#include "encoder/text.h"
 
 #include <array>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 
 #include <cstdint>
 #include <vector>

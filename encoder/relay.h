@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/text.h"
+#include "encoder/messages.h"
 #include "encoder/tool.h"
 
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 #include "encoder/parts.h"
 #include "encoder/plan.h"
 #include "encoder/tool.h"

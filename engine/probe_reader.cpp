@@ -1,7 +1,7 @@
 #include "engine/probe_reader.h"
 
 #include "encoder/protocol.h"
-#include "engine/encoder_text.h"
+#include "engine/text_rules.h"
 
 ProbeReader::Verdict ProbeReader::feed(QByteArrayView chunk) {
     // A flood holds no description the software can read.

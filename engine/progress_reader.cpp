@@ -1,7 +1,7 @@
 #include "engine/progress_reader.h"
 
 #include "encoder/protocol.h"
-#include "engine/encoder_text.h"
+#include "engine/text_rules.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "bench_support.h"
 
 #include "app/oak_winctrl.h"
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
 #include "platform/Preferences.h"

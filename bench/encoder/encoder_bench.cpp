@@ -14,7 +14,7 @@
 // Usage: encoder_bench [conversion rounds (9)] [probe rounds (20)] [240 s rounds (3)]
 //                      [file figures (1) or not (0)]
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 #include "encoder/media.h"
 #include "encoder/tool.h"
 

@@ -1,6 +1,6 @@
-#include "engine/encoder_text.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
+#include "engine/text_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "encoder_process.h"
 
 #include "encoder/protocol.h"
-#include "engine/encoder_text.h"
+#include "engine/text_rules.h"
 #include "support/media.h"
 
 #include <QDeadlineTimer>

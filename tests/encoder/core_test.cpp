@@ -1,14 +1,14 @@
 // The encoder's logic without processes: argument checking and translation, text
 // sanitising, progress lines, and the search for the real tool.
 
-#include "encoder/arguments.h"
+#include "encoder/job.h"
+#include "encoder/messages.h"
 #include "encoder/output.h"
 #include "encoder/protocol.h"
-#include "encoder/text.h"
 #include "encoder/tool.h"
 
-#include "engine/arguments.h"
-#include "engine/encoder_text.h"
+#include "engine/argument_list.h"
+#include "engine/text_rules.h"
 #include "settings/SettingsModel.h"
 
 #include <QDir>

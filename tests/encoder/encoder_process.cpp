@@ -1,10 +1,10 @@
 #include "encoder_process.h"
 
 #include "encoder/protocol.h"
-#include "engine/arguments.h"
-#include "engine/encoder_text.h"
+#include "engine/argument_list.h"
 #include "engine/probe_reader.h"
 #include "engine/progress_reader.h"
+#include "engine/text_rules.h"
 #include "settings/SettingsModel.h"
 #include "support/media.h"
 

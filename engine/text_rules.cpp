@@ -1,4 +1,4 @@
-#include "engine/encoder_text.h"
+#include "engine/text_rules.h"
 
 #include "encoder/protocol.h"
 

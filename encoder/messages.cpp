@@ -1,4 +1,4 @@
-#include "encoder/text.h"
+#include "encoder/messages.h"
 
 #include "encoder/protocol.h"
 

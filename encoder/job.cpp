@@ -1,8 +1,8 @@
-#include "encoder/arguments.h"
+#include "encoder/job.h"
 
 #include "encoder/codecs.h"
+#include "encoder/messages.h"
 #include "encoder/protocol.h"
-#include "encoder/text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "engine/arguments.h"
+#include "engine/argument_list.h"
 
 #include "settings/SettingsModel.h"
 

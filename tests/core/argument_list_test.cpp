@@ -1,5 +1,5 @@
 #include "encoder/protocol.h"
-#include "engine/arguments.h"
+#include "engine/argument_list.h"
 #include "platform/Preferences.h"
 #include "settings/SettingsModel.h"
 
