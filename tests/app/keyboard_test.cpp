@@ -43,7 +43,7 @@ TEST_F(KeyboardTest, ShortcutsAddRemoveEncodeAndStop) {
         press(Qt::CTRL | Qt::Key_Return);
         ASSERT_TRUE(window->isRunning());
         ASSERT_TRUE(waitFor([&] { return window->mediaFiles[1]->status() == "converting"; }));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
+        ASSERT_TRUE(waitForOutput());
         press(stop);
         ASSERT_TRUE(waitForRunEnd());
         EXPECT_EQ(window->mediaFiles[1]->status(), "stopped");
