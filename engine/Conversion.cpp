@@ -36,12 +36,11 @@ QString lastLine(const QByteArray &tail) {
 }
 } // namespace
 
-Conversion::Conversion(MediaFilePtr record, QString output, QString suffix, QString frameRate,
-                       QObject *parent)
-    : QObject(parent), record_(std::move(record)), output_(std::move(output)),
-      suffix_(std::move(suffix)), frameRate_(std::move(frameRate)) {
+Conversion::Conversion(MediaFilePtr record, QString output, QString suffix, QString frameRate)
+    : record_(std::move(record)), output_(std::move(output)), suffix_(std::move(suffix)),
+      frameRate_(std::move(frameRate)) {
     stopTimer_.setSingleShot(true);
-    connect(&stopTimer_, &QTimer::timeout, this, [this] {
+    QObject::connect(&stopTimer_, &QTimer::timeout, &stopTimer_, [this] {
         if (isRunning()) {
             stopKilled_ = true;
             process_->kill();

@@ -5,7 +5,6 @@
 #include "filelist/MediaFile.h"
 
 #include <QByteArray>
-#include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QTimer>
@@ -14,9 +13,7 @@
 // the reading of its text, the output path, the stop timer, the encoder's last words and
 // why the file failed. How the text is read (output kind, frame rate) is fixed when the
 // conversion is made: a preset chosen meanwhile is for the files still to come.
-class Conversion : public QObject {
-    Q_OBJECT
-
+class Conversion {
 public:
     // The status a file ends with, and why when it failed.
     struct Verdict {
@@ -26,8 +23,7 @@ public:
 
     // suffix: the output kind (".mp4", ".mp3", ".aac"); frameRate: the frame-rate title the
     // file is converted at.
-    Conversion(MediaFilePtr record, QString output, QString suffix, QString frameRate,
-               QObject *parent = nullptr);
+    Conversion(MediaFilePtr record, QString output, QString suffix, QString frameRate);
 
     // Starts the encoder as a child of `children`, whose events go to `handlers`.
     void start(ChildProcesses &children, const QString &program, const QStringList &arguments,

@@ -88,7 +88,7 @@ TEST_F(BatchStatusTest, TheRowBeingConvertedStaysInView) {
     ASSERT_FALSE(table->viewport()->rect().intersects(table->visualRect(last)));
 
     encode();
-    ASSERT_TRUE(waitFor([&] { return window->mediaFiles[39]->status() == "converting"; }));
+    ASSERT_TRUE(waitFor([&] { return status(39) == "converting"; }));
     EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(last)));
     stop();
     ASSERT_TRUE(waitForRunEnd());

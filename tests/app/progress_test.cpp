@@ -174,9 +174,7 @@ TEST_F(ProgressTest, AFileOfUnknownDurationShowsAnEmptyBarNotTheLastFilesFractio
                    "N/A\\n  Stream #0:0: Video: mpeg2video\\n\n" +
                        Pause + "out frame=  500 fps=25 q=2.0\\n\nhang\n"}});
     ASSERT_TRUE(waitFor([&] { return window->indicator->value() > 0; }));
-    ASSERT_TRUE(waitFor([&] {
-        return window->mediaFiles[1]->status() == "converting" && reading().hasADuration == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return status(1) == "converting" && reading().hasADuration == 1; }));
     EXPECT_EQ(window->indicator->value(), 0);
     // Its frame counter has nothing to be a fraction of either.
     waitFor([] { return false; }, 600);

@@ -26,7 +26,7 @@ protected:
         makeWindow().show();
         listFiles({{"a.mpg", Failing}, {"b.mpg", ""}, {"c.mpg", "touch\nsleep 20000\nexit 0\n"}});
         encode();
-        ASSERT_TRUE(waitFor([&] { return window->mediaFiles[2]->status() == "converting"; }));
+        ASSERT_TRUE(waitFor([&] { return status(2) == "converting"; }));
         ASSERT_TRUE(waitForOutput());
         stop();
         ASSERT_TRUE(waitForRunEnd());
