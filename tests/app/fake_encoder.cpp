@@ -122,7 +122,7 @@ int main(int argc, char **argv) {
             std::signal(SIGTERM, SIG_IGN);
             std::signal(SIGINT, SIG_IGN);
         } else if (word == "flood") {
-            const std::string block(64 * 1024, 'x');
+            const std::string block(size_t{64} * 1024, 'x');
             for (long left = std::stol(rest); left > 0; left -= static_cast<long>(block.size()))
                 if (write(2, block.data(), std::min<size_t>(block.size(), left)) < 0)
                     return 1;

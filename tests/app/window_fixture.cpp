@@ -119,7 +119,7 @@ QStringList WindowTest::popupItems(const QComboBox *popup) {
 }
 
 QString WindowTest::mediaFile(const QString &name, const QString &probe, const QString &convert) {
-    const QString path = dir.path() + '/' + name;
+    QString path = dir.path() + '/' + name;
     QFile(path).open(QIODevice::WriteOnly);
     if (!probe.isEmpty()) {
         QFile f(path + ".probe");
