@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 // One file's conversion, from the encoder's start to the file's verdict: the encoder child,
