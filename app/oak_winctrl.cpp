@@ -42,7 +42,6 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
     beNotRunning = 1;
     tempExecPath = resourceFolder() + QStringLiteral("/ffmpeg");
     realExecPath = tempExecPath;
-    progress = ProgressState();
     typeArray = {"mpg", "mlv", "mpe", "mpeg", "dat", "m2v", "vob",
                  "tp",  "ts",  "avi", "mov",  "asf", "mp4"};
     initCustomOptionValues();
@@ -255,7 +254,7 @@ void oak_winctrl::closeEveryWindow() {
 void oak_winctrl::closeEvent(QCloseEvent *event) {
     // A person closing or quitting is asked before a conversion is cut short; a quit
     // signal is not, nor a window already on its way out.
-    if (!closing && !quittingOnSignal() && ffmpeg && ffmpeg->state() != QProcess::NotRunning &&
+    if (!closing && !quittingOnSignal() && conversion && conversion->isRunning() &&
         !dialogs::askStopAndClose(this)) {
         event->ignore();
         return;
@@ -272,9 +271,8 @@ void oak_winctrl::closeEvent(QCloseEvent *event) {
             releaseProbe();
             aTaskArray.clear();
             _taskOrder = _taskNumber = 0;
-            if (ffmpeg && ffmpeg->state() != QProcess::NotRunning)
-                stopFFMPEG();
-            children.killAll(ffmpeg);
+            stopFFMPEG();
+            children.killAll(ffmpeg());
             // An encoder that does not end when asked is ended outright.
             QTimer::singleShot(stopTimeoutMs, this, [this] { children.killAll(); });
         }

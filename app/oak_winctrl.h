@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/ChildProcesses.h"
+#include "engine/Conversion.h"
 #include "engine/argument_list.h"
 #include "engine/probe_reader.h"
-#include "engine/progress_reader.h"
 #include "filelist/MediaFile.h"
 #include "settings/SettingsModel.h"
 
@@ -67,6 +67,10 @@ public:
                       const QString &detail = QString());
     int isFormatMatch() const;
     bool isRunning() const { return beNotRunning == 0; }
+    // The encoder child of the file being converted; none between files.
+    QProcess *ffmpeg() const { return conversion ? conversion->process() : nullptr; }
+    // The output path of the file being converted; empty between files.
+    QString file_save() const { return conversion ? conversion->output() : QString(); }
     QString parseFileFormat() const;
     ControlValues controlValues() const; // what the seven controls show now
     void establishArguments();
@@ -77,8 +81,7 @@ private:
     void launchEncoder();
     void encoderEnded(QProcess *process, int exitCode, QProcess::ExitStatus exitStatus);
     void encoderFailedToStart(QProcess *process);
-    void endRun(const MediaFilePtr &ended, const QString &status, const QString &detail);
-    void removeBrokenOutput(const QString &status, bool encoderDied, int exitCode);
+    void endRun(const MediaFilePtr &ended, const Conversion::Verdict &verdict);
 
 public:
     // --- oak_winctrl_probe.cpp: the duration probe of added files.
@@ -98,7 +101,7 @@ private:
 public:
     // --- oak_winctrl_progress.cpp: the progress bar during a conversion.
     void readPipe(QProcess *process);
-    double indicatorMaxValue() const { return progress.maxValue; }
+    double indicatorMaxValue() const { return indicatorMax; }
     double indicatorDoubleValue() const { return indicatorValue; }
 
 private:
@@ -170,7 +173,6 @@ public:
     QToolButton *button_clear = nullptr;
     QToolButton *button_encode = nullptr;
     QToolButton *button_stop = nullptr;
-    QString file_save;
     QLineEdit *text_save = nullptr;
     QComboBox *button_channel = nullptr;
     QComboBox *button_fps = nullptr;
@@ -189,7 +191,7 @@ public:
     FileTableModel *tableModel = nullptr;
 
     // The conversion run.
-    QProcess *ffmpeg = nullptr;
+    std::unique_ptr<Conversion> conversion; // the file being converted; none between files
     QStringList arguArray;
     int beNotRunning = 1;
     QList<MediaFilePtr> trueTaskArray;
@@ -198,7 +200,6 @@ public:
     QString tempExecPath;
     QString realExecPath;
     QString defaultDirectory;
-    ProgressState progress; // hasADuration, durationOfFile, totalFrames, maxValue, outputContext
     QProgressBar *indicator = nullptr;
     // How long an encoder may take to end after a stop request before it is killed.
     int stopTimeoutMs = 15000;
@@ -226,17 +227,15 @@ private:
     MyDocument *document = nullptr;
     std::unique_ptr<Ui::MyDocument> ui;
     std::unique_ptr<Ui::SizeWin> sizeUi;
-    bool sizeAnswered = false;  // the size dialog ended through one of its buttons
-    MediaFilePtr currentRecord; // the snapshot entry the running encoder converts
-    bool stopRequested = false; // Stop (or a refused preset) ended the current file
-    QByteArray outputTail;      // the encoder's last words, shown when a file fails
+    bool sizeAnswered = false; // the size dialog ended through one of its buttons
+    // The bar's scale and value: they stand from one file to the next until the next file's
+    // duration is read.
+    double indicatorMax = 0.0;
     double indicatorValue = 0.0;
     bool closing = false;
     bool closed = false; // windowDidClose has been said: once per window
     std::unique_ptr<QEventLoopLocker> quitLock;
     QString sizeBeforeCustom = QStringLiteral("320*240"); // the size shown before "Custom Size"
-    QString failReason;      // set when the window itself ends a misbehaving encoder
-    bool stopKilled = false; // the encoder did not end after Stop and was killed
     // Last: its children go first when the window does.
     ChildProcesses children{this};
 };

@@ -144,7 +144,7 @@ void oak_winctrl::displayNewFormat(const QString &format) {
     QSet<const MediaFile *> started;
     if (beNotRunning == 0) {
         const qsizetype count =
-            currentRecord ? trueTaskArray.indexOf(currentRecord) + 1 : qsizetype(taskOrder);
+            conversion ? trueTaskArray.indexOf(conversion->record()) + 1 : qsizetype(taskOrder);
         for (qsizetype i = 0; i < count && i < trueTaskArray.size(); ++i)
             started.insert(trueTaskArray[i].get());
     }

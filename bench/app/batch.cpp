@@ -136,7 +136,7 @@ int main(int argc, char **argv) {
                          if (capture && file && window.isRunning() &&
                              file->status() == QLatin1String("converting"))
                              argumentLists << window.arguArray;
-                         if (window.beNotRunning == 1 && window.ffmpeg == nullptr &&
+                         if (window.beNotRunning == 1 && window.ffmpeg() == nullptr &&
                              runEnded == bench::Clock::time_point{})
                              runEnded = bench::Clock::now();
                      });

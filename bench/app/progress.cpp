@@ -106,19 +106,21 @@ void WindowReadPipe(benchmark::State &state) {
         process.feed(chunk);
         window.readPipe(&process);
     };
-    window.progress = ProgressState();
-    window.ffmpeg = &process;
+    // A conversion of a video at 25 frames a second, following the fed process.
+    window.conversion = std::make_unique<Conversion>(std::make_shared<MediaFile>(), QString(),
+                                                     QStringLiteral(".mp4"), QStringLiteral("25"));
+    window.conversion->adopt(&process);
     give(kDescription);
     for (long i = 0; i < state.range(0); ++i)
         give(videoLine(i % 60000));
-    const ProgressState prepared = window.progress;
+    const ProgressState prepared = window.conversion->progress();
     for (auto _ : state) {
-        window.progress = prepared;
+        window.conversion->setProgress(prepared);
         give(kVideoChunk);
     }
     if (window.indicatorMaxValue() <= 0.0 || window.indicatorDoubleValue() <= 0.0)
         state.SkipWithError("the window read no progress");
-    window.ffmpeg = nullptr;
+    window.conversion.reset();
 }
 
 BENCHMARK(ReaderChunk)

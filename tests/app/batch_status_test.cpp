@@ -48,7 +48,7 @@ TEST_F(BatchStatusTest, SaysWhereTheRunStandsAndHowItEnded) {
     ASSERT_EQ(window->mediaFiles.size(), 2);
     EXPECT_EQ(line(), "");
 
-    window->button_encode->click();
+    encode();
     EXPECT_EQ(line(), "File 1 of 2 · 0 % of the batch · 0:00 elapsed");
 
     // Half of the first file is 1 s of 8: 12 %, and 4 s for it leaves 28 s at that speed.
@@ -67,10 +67,10 @@ TEST_F(BatchStatusTest, SaysWhereTheRunStandsAndHowItEnded) {
 
 TEST_F(BatchStatusTest, StoppedRunCountsTheFilesItDidNotConvert) {
     listFiles({{"a.mpg", ""}, {"b.mpg", "touch\nsleep 5000\nexit 0\n"}, {"c.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitFor([&] { return line().startsWith("File 2 of 3"); }));
     now = now.addSecs(3725);
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(line(), "1 converted, 0 failed, 2 stopped · 1:02:05");
 }
@@ -87,10 +87,10 @@ TEST_F(BatchStatusTest, TheRowBeingConvertedStaysInView) {
     const QModelIndex last = table->model()->index(39, 0);
     ASSERT_FALSE(table->viewport()->rect().intersects(table->visualRect(last)));
 
-    window->button_encode->click();
-    ASSERT_TRUE(waitFor([&] { return window->mediaFiles[39]->status() == "converting"; }));
+    encode();
+    ASSERT_TRUE(waitFor([&] { return status(39) == "converting"; }));
     EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(last)));
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
 }
 

@@ -29,11 +29,10 @@ protected:
     }
     void startLongRun() {
         listFiles({{"a.mpg", "touch\nsleep 20000\nexit 0\n"}, {"b.mpg", ""}});
-        window->button_encode->click();
-        ASSERT_TRUE(waitFor(
-            [&] { return window->ffmpeg && window->ffmpeg->state() == QProcess::Running; }));
+        encode();
+        ASSERT_TRUE(waitFor([&] { return encoderRunning(); }));
         // Something written, so that a stop keeps it.
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
+        ASSERT_TRUE(waitForOutput());
     }
 };
 
@@ -59,10 +58,10 @@ TEST_F(CloseQuestionTest, CancelLeavesEverythingRunning) {
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(closed.count(), 0);
     EXPECT_TRUE(window->isRunning());
-    ASSERT_TRUE(window->ffmpeg);
-    EXPECT_EQ(window->ffmpeg->state(), QProcess::Running);
+    ASSERT_TRUE(encoder());
+    EXPECT_EQ(encoder()->state(), QProcess::Running);
     EXPECT_EQ(statuses(), (QStringList{"converting", "Ready"}));
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
 }
 

@@ -6,6 +6,7 @@
 // Script lines:
 //   out TEXT     write TEXT to standard error (\n, \r, \t, \\ and \xHH escapes), flushed
 //   sleep MS     pause
+//   await PATH   pause until PATH exists (the test lets the encoder go on)
 //   touch        create the output file (the last argument)
 //   exit N       exit with status N
 //   signal N     die of signal N
@@ -102,6 +103,9 @@ int main(int argc, char **argv) {
             say(unescape(rest));
         else if (word == "sleep")
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(rest)));
+        else if (word == "await")
+            while (access(rest.c_str(), F_OK) != 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         else if (word == "touch" && !args.empty())
             std::ofstream(args.back()) << "fake output";
         else if (word == "exit")

@@ -119,7 +119,7 @@ TEST_F(FileListTest, EncodeAfterARunWhoseRecordsWereAllRemovedDoesNothing) {
     w->button_encode->click();
     EXPECT_FALSE(w->isRunning());
     EXPECT_FALSE(w->button_stop->isEnabled());
-    EXPECT_EQ(w->ffmpeg, nullptr);
+    EXPECT_EQ(encoder(*w), nullptr);
     EXPECT_EQ(encoderCalls().size(), calls);
     EXPECT_TRUE(alerts.empty());
 }

@@ -42,11 +42,11 @@ TEST_F(KeyboardTest, ShortcutsAddRemoveEncodeAndStop) {
          {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_Period}) {
         press(Qt::CTRL | Qt::Key_Return);
         ASSERT_TRUE(window->isRunning());
-        ASSERT_TRUE(waitFor([&] { return window->mediaFiles[1]->status() == "converting"; }));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
+        ASSERT_TRUE(waitFor([&] { return status(1) == "converting"; }));
+        ASSERT_TRUE(waitForOutput());
         press(stop);
         ASSERT_TRUE(waitForRunEnd());
-        EXPECT_EQ(window->mediaFiles[1]->status(), "stopped");
+        EXPECT_EQ(status(1), "stopped");
     }
 }
 

@@ -99,7 +99,7 @@ protected:
 
     void runTwoFilesOneFailing() {
         listFiles({{"a.mpg", ""}, {"b.mpg", "out Conversion failed!\\n\nexit 1\n"}});
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(waitForRunEnd());
     }
 };
@@ -139,7 +139,7 @@ TEST_F(NotifyTest, ShowInFolderSelectsTheOutputOrOpensItsFolder) {
     Preferences::standardUserDefaults().setObject(out + "/", prefkeys::Path);
     makeWindow();
     listFiles({{"a.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitForRunEnd());
     const QString output = window->mediaFiles[0]->outputPath();
     ASSERT_TRUE(output.startsWith(out + "/a@")) << output.toStdString();

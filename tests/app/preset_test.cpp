@@ -119,11 +119,8 @@ TEST_F(PresetTest, TheBlankItemsOfAnAudioPresetCannotBeChosenAndGoWithIt) {
 TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {
     listFiles({{"a.mpg", "touch\nsleep 300\nexit 0\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
     EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "mp4", "mp4"}));
-    window->button_encode->click();
-    ASSERT_TRUE(waitFor([&] {
-        return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
-               window->taskOrder == 1;
-    }));
+    encode();
+    ASSERT_TRUE(waitFor([&] { return encoderRunning() && window->taskOrder == 1; }));
 
     choosePreset(presets::AAC);
     EXPECT_EQ(column("targetFormat"), QStringList({"mp4", "aac", "aac"}));
@@ -151,19 +148,18 @@ TEST_F(PresetTest, AVideoPresetWithAudioListedIsRefusedAndStopsTheRun) {
         choosePreset(presets::MP3);
         listFiles({{"a.mpg", "touch\nhang\n"}, {"b.mp3", ""}, {"c.mpg", ""}});
         if (when != When::Idle)
-            window->button_encode->click();
+            encode();
         // JustLaunched: no event handled since the launch, the child's start not yet reported.
         if (when == When::Converting) {
             ASSERT_TRUE(waitFor([&] {
-                return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
-                       conversions() == 1 && QFileInfo(window->file_save).size() > 0;
+                return encoderRunning() && conversions() == 1 && QFileInfo(outputPath()).size() > 0;
             }));
         }
-        const QString output = window->file_save;
+        const QString output = outputPath();
         // A real alert is modal: events go on while it is open, and nothing new may start.
         bool runOverWhileAlertOpen = false;
         onAlert = [&] {
-            runOverWhileAlertOpen = waitFor([&] { return window->beNotRunning == 1; }, 5000);
+            runOverWhileAlertOpen = waitFor([&] { return !isRunning(); }, 5000);
         };
 
         choosePreset(presets::Highest);

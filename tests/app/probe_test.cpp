@@ -287,7 +287,7 @@ TEST_F(ProbeTest, TextArrivingWhileTheRefusalIsShownGivesNoSecondVerdict) {
             barMoved = w.indicator->value() != before;
             probeEnded = true;
             for (QProcess *p : w.findChildren<QProcess *>())
-                probeEnded = probeEnded && (p == w.ffmpeg || p->state() == QProcess::NotRunning);
+                probeEnded = probeEnded && (p == encoder(w) || p->state() == QProcess::NotRunning);
             return barMoved && probeEnded;
         });
     };

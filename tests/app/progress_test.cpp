@@ -2,6 +2,7 @@
 #include "window_fixture.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -30,11 +31,11 @@ protected:
     void run(const QList<std::pair<QString, QString>> &files) {
         const QStringList paths = listFiles(files);
         ASSERT_EQ(window->mediaFiles.size(), paths.size());
-        window->button_encode->click();
-        ASSERT_EQ(window->beNotRunning, 0);
+        encode();
+        ASSERT_TRUE(isRunning());
     }
 
-    bool collected(const char *text) const { return window->progress.outputContext.contains(text); }
+    bool collected(const char *text) const { return reading().outputContext.contains(text); }
 };
 
 TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
@@ -57,12 +58,12 @@ TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
               Header + Pause + Streams + Pause + "out " + c.progressLine + "\\r\n" + "hang\n"}});
 
         ASSERT_TRUE(waitFor([&] { return collected("Duration: 00:01:30.50,"); }));
-        EXPECT_EQ(window->progress.hasADuration, 0);
+        EXPECT_EQ(reading().hasADuration, 0);
         EXPECT_EQ(window->indicatorMaxValue(), 0.0);
 
-        ASSERT_TRUE(waitFor([&] { return window->progress.hasADuration == 1; }));
-        EXPECT_EQ(window->progress.durationOfFile, 90);
-        EXPECT_EQ(window->progress.totalFrames, c.totalFrames);
+        ASSERT_TRUE(waitFor([&] { return reading().hasADuration == 1; }));
+        EXPECT_EQ(reading().durationOfFile, 90);
+        EXPECT_EQ(reading().totalFrames, c.totalFrames);
         EXPECT_EQ(window->indicatorMaxValue(), 10.0);
         EXPECT_EQ(window->indicatorDoubleValue(), 0.0);
 
@@ -71,9 +72,52 @@ TEST_F(ProgressTest, WorkedExampleForVideoAndAudioOutput) {
         EXPECT_EQ(window->indicator->maximum(), 10000);
         EXPECT_EQ(window->indicator->value(), 5484);
 
-        window->button_stop->click();
+        stop();
         ASSERT_TRUE(waitForRunEnd());
         EXPECT_EQ(window->indicator->value(), 0);
+    }
+}
+
+// The running file's text is read as the file was started (MP4 at 25 frames a second),
+// whatever preset is chosen before its duration is read or after.
+TEST_F(ProgressTest, APresetChosenDuringARunDoesNotChangeHowTheRunningFileIsRead) {
+    struct Case {
+        QString preset;
+        bool afterDuration;
+    };
+    const Case cases[] = {{presets::MP3, false},
+                          {presets::CustomMP4, false}, // 23.97 frames a second
+                          {presets::AAC, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.preset.toStdString() + (c.afterDuration ? " after" : " before"));
+        freshWindow();
+        choosePreset(presets::Commend);
+        const QString described = dir.path() + "/described";
+        const QString progressed = dir.path() + "/progressed";
+        QFile::remove(described);
+        QFile::remove(progressed);
+        // The encoder waits at each step until the test has chosen the preset.
+        run({{"clip.mpg", Header + "await " + described + "\n" + Streams + "await " + progressed +
+                              "\nout frame= 1234 fps=25 q=2.0 size= 1024kB time=00:00:12.00 "
+                              "bitrate= 170.0kbits/s\\r\nhang\n"}});
+        const auto letGo = [](const QString &path) {
+            QFile(path).open(QIODevice::WriteOnly);
+        };
+
+        ASSERT_TRUE(waitFor([&] { return collected("Duration: 00:01:30.50,"); }));
+        if (!c.afterDuration)
+            choosePreset(c.preset);
+        letGo(described);
+        ASSERT_TRUE(waitFor([&] { return reading().hasADuration == 1; }));
+        EXPECT_EQ(reading().totalFrames, 2250.0);
+        if (c.afterDuration)
+            choosePreset(c.preset);
+        letGo(progressed);
+
+        ASSERT_TRUE(waitFor([&] { return barFraction() != 0.0; }));
+        EXPECT_NEAR(barFraction(), 1234.0 / 2250.0, 1e-9);
+        stop();
+        ASSERT_TRUE(waitForRunEnd());
     }
 }
 
@@ -93,14 +137,14 @@ TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
     // b's first chunk is collected for its duration; a's scale and value still stand.
     ASSERT_TRUE(waitFor([&] { return collected("00:16:40.00"); }));
     EXPECT_EQ(statuses(), QStringList({"finished", "converting"}));
-    EXPECT_EQ(window->progress.hasADuration, 0);
+    EXPECT_EQ(reading().hasADuration, 0);
     EXPECT_EQ(window->indicatorMaxValue(), 10.0);
     EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
 
     // The chunk that completes the duration sets the new scale and moves nothing.
-    ASSERT_TRUE(waitFor([&] { return window->progress.hasADuration == 1; }));
-    EXPECT_EQ(window->progress.durationOfFile, 1000);
-    EXPECT_EQ(window->progress.totalFrames, 25000.0);
+    ASSERT_TRUE(waitFor([&] { return reading().hasADuration == 1; }));
+    EXPECT_EQ(reading().durationOfFile, 1000);
+    EXPECT_EQ(reading().totalFrames, 25000.0);
     EXPECT_EQ(window->indicatorMaxValue(), 100.0);
     EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), first);
 
@@ -116,7 +160,7 @@ TEST_F(ProgressTest, EachFileStartsInTheDurationPhaseWithItsOwnScale) {
     EXPECT_DOUBLE_EQ(window->indicatorDoubleValue(), 50.0);
     EXPECT_EQ(window->indicator->value(), 5000);
 
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
     // b's encoder wrote no file before it was stopped.
     EXPECT_EQ(statuses(), QStringList({"finished", "stopped, nothing kept"}));
@@ -130,15 +174,12 @@ TEST_F(ProgressTest, AFileOfUnknownDurationShowsAnEmptyBarNotTheLastFilesFractio
                    "N/A\\n  Stream #0:0: Video: mpeg2video\\n\n" +
                        Pause + "out frame=  500 fps=25 q=2.0\\n\nhang\n"}});
     ASSERT_TRUE(waitFor([&] { return window->indicator->value() > 0; }));
-    ASSERT_TRUE(waitFor([&] {
-        return window->mediaFiles[1]->status() == "converting" &&
-               window->progress.hasADuration == 1;
-    }));
+    ASSERT_TRUE(waitFor([&] { return status(1) == "converting" && reading().hasADuration == 1; }));
     EXPECT_EQ(window->indicator->value(), 0);
     // Its frame counter has nothing to be a fraction of either.
     waitFor([] { return false; }, 600);
     EXPECT_EQ(window->indicator->value(), 0);
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
 }
 

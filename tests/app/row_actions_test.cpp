@@ -25,10 +25,10 @@ protected:
         WindowTest::SetUp();
         makeWindow().show();
         listFiles({{"a.mpg", Failing}, {"b.mpg", ""}, {"c.mpg", "touch\nsleep 20000\nexit 0\n"}});
-        window->button_encode->click();
-        ASSERT_TRUE(waitFor([&] { return window->mediaFiles[2]->status() == "converting"; }));
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(window->file_save).size() > 0; }));
-        window->button_stop->click();
+        encode();
+        ASSERT_TRUE(waitFor([&] { return status(2) == "converting"; }));
+        ASSERT_TRUE(waitForOutput());
+        stop();
         ASSERT_TRUE(waitForRunEnd());
         ASSERT_EQ(statuses(), QStringList({"failed", "finished", "stopped"}));
     }

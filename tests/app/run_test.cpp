@@ -76,8 +76,8 @@ protected:
     // Waits until the record is marked "converting" and an encoder child for it runs.
     bool whileConverting(const MediaFilePtr &file) {
         return waitFor([&] {
-            return window->ffmpeg && window->ffmpeg->state() == QProcess::Running &&
-                   window->arguArray.value(1) == file->fullPath() && file->status() == "converting";
+            return encoderRunning() && window->arguArray.value(1) == file->fullPath() &&
+                   file->status() == "converting";
         });
     }
 
@@ -88,9 +88,9 @@ protected:
     }
 
     void expectIdleAfterRun() const {
-        EXPECT_EQ(window->beNotRunning, 1);
+        EXPECT_FALSE(isRunning());
         EXPECT_EQ(window->taskNumber, 0);
-        EXPECT_EQ(window->ffmpeg, nullptr);
+        EXPECT_EQ(encoder(), nullptr);
         EXPECT_TRUE(window->button_encode->isEnabled());
         EXPECT_FALSE(window->button_stop->isEnabled());
         EXPECT_EQ(window->indicator->value(), 0);
@@ -100,8 +100,8 @@ protected:
 
 TEST_F(RunTest, ConvertsEveryFileInTurn) {
     const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", Slow}, {"c.mpg", Slow}});
-    window->button_encode->click();
-    EXPECT_EQ(window->beNotRunning, 0);
+    encode();
+    EXPECT_TRUE(isRunning());
     EXPECT_FALSE(window->button_encode->isEnabled());
     EXPECT_TRUE(window->button_stop->isEnabled());
 
@@ -134,12 +134,12 @@ TEST_F(RunTest, ConvertsEveryFileInTurn) {
 
 TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
     listFiles({{"a.mpg", ""}, {"b.mpg", "touch\nout frame=    5 q=2.0\\n\nhang\n"}, {"c.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(window->mediaFiles[1]));
     // The name is reserved (empty) from the start: wait for what the encoder wrote.
     ASSERT_TRUE(waitFor([&] { return QFileInfo(output("b")).size() > 0; }));
 
-    window->button_stop->click();
+    stop();
     // Stopping: nothing new may start, Encode stays off until the child has gone.
     EXPECT_EQ(window->taskOrder, window->taskNumber);
     EXPECT_FALSE(window->button_encode->isEnabled());
@@ -155,9 +155,9 @@ TEST_F(RunTest, StopEndsTheRunAndKeepsThePartialOutput) {
 // goes): the row does not promise a partial file.
 TEST_F(RunTest, AStopThatKeepsNothingSaysSo) {
     listFiles({{"a.mpg", "out frame=    5 q=2.0\\n\nhang\n"}, {"b.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QStringList({"stopped, nothing kept", "Ready"}));
     EXPECT_TRUE(QDir(outDir).entryList(QDir::Files).isEmpty());
@@ -167,8 +167,8 @@ TEST_F(RunTest, AStopThatKeepsNothingSaysSo) {
 TEST_F(RunTest, StopPressedAsTheEncoderIsLaunchedStillStops) {
     listFiles({{"a.mpg", Slow}, {"b.mpg", Slow}});
     // No event has been handled since the launch: the child is not yet known to be running.
-    window->button_encode->click();
-    window->button_stop->click();
+    encode();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
 
     // Stopped before it wrote anything, the encoder keeps nothing, and the row says so.
@@ -185,7 +185,7 @@ TEST_F(RunTest, FailedFilesSayWhyAndTheRunGoesOn) {
                          "Conversion failed!\\n\nexit 1\n"},
                {"b.mpg", "signal 11\n"},
                {"c.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitForRunEnd());
 
     EXPECT_EQ(statuses(), QStringList({"failed", "failed", "finished"}));
@@ -206,7 +206,7 @@ TEST_F(RunTest, SamePathListedTwiceGetsTwoStatusesAndTwoOutputs) {
     addFiles({a, a});
     ASSERT_TRUE(waitForProbes());
     ASSERT_EQ(window->mediaFiles.size(), 2);
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitForRunEnd());
 
     const QList<QStringList> expected{
@@ -232,7 +232,7 @@ TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
         QFile::remove(encoderLog);
         const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
         const QList<MediaFilePtr> records = window->mediaFiles;
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(whileConverting(records[0]));
 
         for (const int row : c.removedRows)
@@ -256,9 +256,9 @@ TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
 
         // With nothing left in the list, Encode is on but has nothing to do.
         if (window->mediaFiles.isEmpty()) {
-            window->button_encode->click();
-            EXPECT_EQ(window->beNotRunning, 1);
-            EXPECT_EQ(window->ffmpeg, nullptr);
+            encode();
+            EXPECT_FALSE(isRunning());
+            EXPECT_EQ(encoder(), nullptr);
             EXPECT_EQ(conversions().size(), 3);
         }
     }
@@ -267,7 +267,7 @@ TEST_F(RunTest, RecordsRemovedDuringARunAreConvertedButGetNoStatus) {
 TEST_F(RunTest, ClearIsRefusedDuringARun) {
     listFiles({{"a.mpg", "touch\nhang\n"}, {"b.mpg", ""}, {"c.mpg", ""}});
     const QList<MediaFilePtr> records = window->mediaFiles;
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(records[0]));
     ASSERT_TRUE(waitFor([&] { return QFileInfo(output("a")).size() > 0; }));
 
@@ -276,7 +276,7 @@ TEST_F(RunTest, ClearIsRefusedDuringARun) {
     EXPECT_EQ(window->mediaFiles, records);
     EXPECT_EQ(window->tableModel->rowCount(), 3);
 
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd());
     EXPECT_EQ(statuses(), QStringList({"stopped", "Ready", "Ready"}));
 }
@@ -293,20 +293,20 @@ TEST_F(RunTest, AnEncoderThatCannotStartFailsTheFileAndEndsTheRun) {
         alerts.clear();
         listFiles({{"a.mpg", ""}, {"b.mpg", ""}});
         const qsizetype probes = encoderCalls().size();
-        const QString encoder = dir.path() + "/no-encoder";
-        QFile::remove(encoder);
+        const QString missing = dir.path() + "/no-encoder";
+        QFile::remove(missing);
         if (c.exists) {
-            QFile f(encoder);
+            QFile f(missing);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write("#!/bin/sh\nexit 0\n");
         }
-        window->realExecPath = encoder;
+        window->realExecPath = missing;
         bool runOverWhileAlertOpen = false;
         onAlert = [&] {
-            runOverWhileAlertOpen = window->beNotRunning == 1 && !window->ffmpeg;
+            runOverWhileAlertOpen = !isRunning() && !encoder();
         };
 
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(waitFor([&] { return !alerts.empty(); }));
 
         ASSERT_EQ(alerts.size(), 1u);
@@ -348,7 +348,7 @@ TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
         listFiles(files);
 
         EXPECT_EQ(window->isFormatMatch(), c.count);
-        window->button_encode->click();
+        encode();
         if (c.message.isEmpty()) {
             ASSERT_TRUE(waitForRunEnd());
             EXPECT_TRUE(alerts.empty());
@@ -358,8 +358,8 @@ TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
         ASSERT_EQ(alerts.size(), 1u);
         EXPECT_EQ(alerts[0].first, "WRONG!");
         EXPECT_EQ(alerts[0].second, c.message);
-        EXPECT_EQ(window->beNotRunning, 1);
-        EXPECT_EQ(window->ffmpeg, nullptr);
+        EXPECT_FALSE(isRunning());
+        EXPECT_EQ(encoder(), nullptr);
         EXPECT_TRUE(window->button_encode->isEnabled());
         EXPECT_FALSE(window->button_stop->isEnabled());
         EXPECT_EQ(statuses(), QStringList(c.names.size(), "Ready"));
@@ -370,8 +370,8 @@ TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
 TEST_F(RunTest, EncodeWithAnEmptyListDoesNothing) {
     window->runFFMPEG();
     EXPECT_TRUE(alerts.empty());
-    EXPECT_EQ(window->beNotRunning, 1);
-    EXPECT_EQ(window->ffmpeg, nullptr);
+    EXPECT_FALSE(isRunning());
+    EXPECT_EQ(encoder(), nullptr);
     EXPECT_FALSE(window->button_encode->isEnabled());
     EXPECT_FALSE(window->button_stop->isEnabled());
     EXPECT_TRUE(encoderCalls().isEmpty());
@@ -380,7 +380,7 @@ TEST_F(RunTest, EncodeWithAnEmptyListDoesNothing) {
 TEST_F(RunTest, ASecondRunConvertsEveryFileAgain) {
     const QStringList paths =
         listFiles({{"a.mpg", "out Conversion failed!\\n\nexit 1\n"}, {"b.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_EQ(statuses(), QStringList({"failed", "finished"}));
     ASSERT_TRUE(statusToolTip(0).isValid());
@@ -391,7 +391,7 @@ TEST_F(RunTest, ASecondRunConvertsEveryFileAgain) {
     script.write("touch\nexit 0\n");
     script.close();
     history.clear();
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(waitForRunEnd());
 
     EXPECT_EQ(statuses(), QStringList({"finished", "finished"}));
@@ -424,7 +424,7 @@ TEST_F(RunTest, TheRunStoresTheCustomValuesOfItsPresetOnce) {
         window->button_setting->setCurrentIndex(window->button_setting->findText(c.preset));
         window->getScheduleSettings();
         listFiles({{"a.mpg", ""}});
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(waitForRunEnd());
 
         const QSettings stored(QSettings::NativeFormat, QSettings::UserScope, "Tovaline",
@@ -446,7 +446,7 @@ TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
     window->button_fps->setCurrentText("30");
     const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}});
 
-    window->button_encode->click();
+    encode();
     const QStringList atStart{"320", "5.1(Dolby)", "44100", "1500", "30", "320*240"};
     EXPECT_EQ(Preferences::standardUserDefaults().objectForKey(prefkeys::CustomSetting),
               QVariant(atStart));
@@ -464,7 +464,7 @@ TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
 
 TEST_F(RunTest, APresetChosenDuringARunAppliesToTheNextFile) {
     const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
     window->button_setting->setCurrentIndex(window->button_setting->findText(presets::MP3));
     window->getScheduleSettings();
@@ -490,9 +490,9 @@ TEST_F(RunTest, TwoWindowsStartingOneNameInOneSecondGetTwoOutputs) {
     ASSERT_TRUE(
         waitFor([&] { return other.mediaFiles.size() == 1 && other.aTaskArray.isEmpty(); }));
 
-    window->button_encode->click();
+    encode();
     other.button_encode->click();
-    EXPECT_NE(window->file_save, other.file_save);
+    EXPECT_NE(outputPath(), outputPath(other));
     ASSERT_TRUE(waitForRunEnd());
     ASSERT_TRUE(waitFor([&] { return !other.isRunning(); }));
     EXPECT_EQ(statuses(), QStringList{"finished"});
@@ -521,7 +521,7 @@ TEST_F(RunTest, AFailedFileLeavesNoOutputAndSaysWhy) {
         SCOPED_TRACE(c.name);
         freshWindow();
         listFiles({{"a.mpg", c.script}, {"b.mpg", ""}});
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(waitForRunEnd());
         EXPECT_EQ(statuses(), QStringList({"failed", "finished"}));
         if (!c.detail.isEmpty()) {
@@ -538,9 +538,9 @@ TEST_F(RunTest, AFailedFileLeavesNoOutputAndSaysWhy) {
 TEST_F(RunTest, StopEndsAnEncoderThatIgnoresIt) {
     window->stopTimeoutMs = 300;
     listFiles({{"a.mpg", "ignoreterm\ntouch\nhang\n"}, {"b.mpg", ""}});
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(window->mediaFiles[0]));
-    window->button_stop->click();
+    stop();
     ASSERT_TRUE(waitForRunEnd(5000));
     // What a killed encoder leaves may not play: it is not kept, and the row says so.
     EXPECT_EQ(statuses(), QStringList({"stopped, nothing kept", "Ready"}));
@@ -557,7 +557,7 @@ TEST_F(RunTest, AConversionThatFloodsTheWindowWithTextFails) {
          {QString("touch\nflood 67108864\nhang\n"), heading + "touch\nflood 67108864\nhang\n"}) {
         freshWindow();
         listFiles({{"a.mpg", script}, {"b.mpg", ""}});
-        window->button_encode->click();
+        encode();
         ASSERT_TRUE(waitForRunEnd());
         EXPECT_EQ(statuses(), QStringList({"failed", "finished"}));
         EXPECT_EQ(window->mediaFiles[0]->statusDetail(),
@@ -571,7 +571,7 @@ TEST_F(RunTest, AConversionThatFloodsTheWindowWithTextFails) {
 TEST_F(RunTest, APresetChosenDuringARunRelabelsTheFilesStillToComeByIdentity) {
     listFiles({{"a.mpg", Slow}, {"b.mpg", ""}, {"c.mpg", ""}});
     const QList<MediaFilePtr> records = window->mediaFiles;
-    window->button_encode->click();
+    encode();
     ASSERT_TRUE(whileConverting(records[0]));
     // The running file leaves the list, and one more joins it.
     window->tableView->selectionModel()->select(

@@ -230,8 +230,8 @@ TEST_F(ShellTest, ClosingWhileConvertingAndProbingEndsTheChildrenFirst) {
     addFiles({video, mediaFile("w.mpg")});
     ASSERT_TRUE(waitForProbes());
     w.runFFMPEG();
-    ASSERT_TRUE(waitFor([&] { return QFileInfo(w.file_save).size() > 0; }));
-    const QString output = w.file_save;
+    ASSERT_TRUE(waitForOutput(w));
+    const QString output = outputPath(w);
     addFiles({mediaFile("p.mpg", "out Input #0 (x)\\n\nhang\n"), mediaFile("q.mpg")});
 
     QSignalSpy closed(&w, &oak_winctrl::windowDidClose);
@@ -282,7 +282,7 @@ TEST_F(ShellTest, QuitClosesEveryWindowEachEndingItsChildrenFirst) {
         w->addFile();
         ASSERT_TRUE(probesEnded(*w));
         w->runFFMPEG();
-        ASSERT_TRUE(waitFor([&] { return QFileInfo(w->file_save).size() > 0; }));
+        ASSERT_TRUE(waitForOutput(*w));
         spies << new QSignalSpy(w, &oak_winctrl::windowDidClose);
     }
     // Whichever window Qt asks first defers its close while its encoder ends.

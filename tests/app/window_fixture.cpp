@@ -7,7 +7,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
+#include <QToolButton>
 
 #include <cstdlib>
 
@@ -117,7 +119,7 @@ QStringList WindowTest::popupItems(const QComboBox *popup) {
 }
 
 QString WindowTest::mediaFile(const QString &name, const QString &probe, const QString &convert) {
-    const QString path = dir.path() + '/' + name;
+    QString path = dir.path() + '/' + name;
     QFile(path).open(QIODevice::WriteOnly);
     if (!probe.isEmpty()) {
         QFile f(path + ".probe");
@@ -149,7 +151,7 @@ bool WindowTest::waitFor(const std::function<bool()> &condition, int timeoutMs) 
 }
 
 bool WindowTest::waitForRunEnd(int timeoutMs) {
-    return waitFor([this] { return window->beNotRunning == 1 && !window->ffmpeg; }, timeoutMs);
+    return waitFor([this] { return !isRunning() && !encoder(*window); }, timeoutMs);
 }
 
 bool WindowTest::waitForProbes(int timeoutMs) {
@@ -174,4 +176,45 @@ QStringList WindowTest::column(const QString &key) const {
     for (const MediaFilePtr &file : window->mediaFiles)
         values << file->valueForKey(key);
     return values;
+}
+
+void WindowTest::encode() {
+    window->button_encode->click();
+}
+
+void WindowTest::stop() {
+    window->button_stop->click();
+}
+
+bool WindowTest::isRunning() const {
+    return window->isRunning();
+}
+
+bool WindowTest::encoderRunning(const oak_winctrl &w) {
+    return encoder(w) && encoder(w)->state() == QProcess::Running;
+}
+
+QProcess *WindowTest::encoder(const oak_winctrl &w) {
+    return w.ffmpeg();
+}
+
+QString WindowTest::outputPath(const oak_winctrl &w) {
+    return w.file_save();
+}
+
+bool WindowTest::waitForOutput(const oak_winctrl &w) {
+    return waitFor([&w] { return QFileInfo(outputPath(w)).size() > 0; });
+}
+
+QString WindowTest::status(int row) const {
+    return window->mediaFiles.value(row) ? window->mediaFiles[row]->status() : QString();
+}
+
+double WindowTest::barFraction() const {
+    const double max = window->indicatorMaxValue();
+    return max > 0.0 ? window->indicatorDoubleValue() / max : 0.0;
+}
+
+ProgressState WindowTest::reading() const {
+    return window->conversion ? window->conversion->progress() : ProgressState();
 }

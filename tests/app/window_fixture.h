@@ -71,6 +71,31 @@ protected:
     QStringList statuses() const;
     QStringList column(const QString &key) const;
 
+    // The driver of a window's run: the tests start, stop and read conversions through it,
+    // not through the window's fields, so that a change in how the window keeps its run
+    // touches this fixture alone. Without a window named, `window`.
+    void encode();
+    void stop();
+    // A run is on, between two of its files too.
+    bool isRunning() const;
+    // The current file's encoder child has started and not ended.
+    static bool encoderRunning(const oak_winctrl &w);
+    bool encoderRunning() const { return encoderRunning(*window); }
+    // The current file's encoder child; none between files.
+    static QProcess *encoder(const oak_winctrl &w);
+    QProcess *encoder() const { return encoder(*window); }
+    // Where the file being converted goes; empty between files.
+    static QString outputPath(const oak_winctrl &w);
+    QString outputPath() const { return outputPath(*window); }
+    // Waits until the file being converted has written something.
+    static bool waitForOutput(const oak_winctrl &w);
+    bool waitForOutput() const { return waitForOutput(*window); }
+    QString status(int row) const;
+    // The bar's value over its maximum; 0 before any maximum.
+    double barFraction() const;
+    // How far the current file's text has been read; a reader's start between files.
+    ProgressState reading() const;
+
     QString encoderLog;
     QString openLog;
 };
