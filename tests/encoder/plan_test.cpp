@@ -49,6 +49,9 @@ TEST(EncoderPlan, RunsFollowTheJobTheInputAndTheFolder) {
     const PictureSource shortClip{"mpeg1video", 640, 480, 4'000'000};
     const PictureSource longClip{"mpeg1video", 640, 480, 20'000'000};
     const PictureSource costly{"h264", 640, 480, 20'000'000};
+    // Named rather than "{}" in the table: GCC 12 at -O3 takes the latter's string for
+    // uninitialised (a false -Wmaybe-uninitialized).
+    const PictureSource noPicture{};
     Job audio = videoJob();
     audio.mode = Mode::Audio;
     audio.output = "out.mp3";
@@ -63,7 +66,7 @@ TEST(EncoderPlan, RunsFollowTheJobTheInputAndTheFolder) {
         bool joined;
         bool withSound;
     } cases[] = {
-        {"audio file", audio, {}, true, true, {"0:whole:0-0:-"}, 0, false, false},
+        {"audio file", audio, noPicture, true, true, {"0:whole:0-0:-"}, 0, false, false},
         {"short video",
          videoJob(),
          shortClip,
