@@ -2,6 +2,7 @@
 
 #include "encoder_process.h"
 
+#include "encoder/codecs.h"
 #include "encoder/protocol.h"
 #include "engine/text_rules.h"
 #include "support/media.h"
@@ -106,6 +107,108 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, EncoderPresetTest, ::testing::ValuesIn(presetTable()),
                          [](const auto &info) { return presetName(info.param); });
+
+// The number after `key` in x264's record of its settings, which it writes into the stream;
+// -1 when there is none.
+long x264Setting(const QByteArray &file, const QByteArray &key) {
+    const qsizetype at = file.indexOf(' ' + key + '=');
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + key.size() + 2;
+    qsizetype end = from;
+    while (end < file.size() && file[end] >= '0' && file[end] <= '9')
+        ++end;
+    return end > from ? file.mid(from, end - from).toLong() : -1;
+}
+
+// Each list the encoder takes H.264 with (its own table), on a source that tries it: the
+// list's profile and level, 8-bit 4:2:0 pixels from a 10-bit 4:2:2 source, a keyframe at
+// least every five seconds, the source's rate kept up to the list's cap and halved above it,
+// the picture fitted inside the list's size and never enlarged, and the encoder's own
+// threads at work.
+TEST(EncoderH264, EachListMakesWhatItsPlayersDecode) {
+    const tovenc::VideoCodec *h264 = tovenc::findVideoCodec(protocol::CodecH264);
+    ASSERT_NE(h264, nullptr);
+    const struct {
+        QString rate; // the source's
+        int width;
+        int height;
+        QStringList options; // how the source is made
+        QString outRate;
+        int outWidth;
+        int outHeight;
+    } sources[] = {
+        {"60",
+         320,
+         240,
+         {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le", "-c:a", "pcm_s16le", "-f", "mov"},
+         "30/1",
+         320,
+         240},
+        {"60", 640, 360, {"-c:v", "mpeg2video", "-b:v", "2000k", "-f", "mpeg"}, "60/1", 640, 360},
+        {"24000/1001",
+         1280,
+         720,
+         {"-c:v", "libx264", "-preset", "ultrafast", "-f", "mp4"},
+         "24000/1001",
+         852,
+         480},
+    };
+    ASSERT_EQ(h264->lists.size(), std::size(sources));
+    for (std::size_t i = 0; i < h264->lists.size(); ++i) {
+        const tovenc::FixedVideoList &list = h264->lists[i];
+        const auto &source = sources[i];
+        const QString box = QString::fromLatin1(
+            list.values.frameSize.data(), static_cast<qsizetype>(list.values.frameSize.size()));
+        SCOPED_TRACE(box.toStdString());
+        const QString in =
+            testmedia::clip(workPath(QString("h264-source-%1").arg(i)), 1, source.width,
+                            source.height, source.options, 2, source.rate);
+        ASSERT_FALSE(in.isEmpty());
+        const QString out = workPath(QString("h264-%1.mp4").arg(i));
+        const auto text = [](std::string_view v) {
+            return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+        };
+        const protocol::VideoValues &v = list.values;
+        const Conversion run = convert({"-i",      in,
+                                        "-acodec", text(protocol::CodecAAC),
+                                        "-ab",     text(v.audioKbps),
+                                        "-ac",     text(v.channels),
+                                        "-ar",     text(v.sampleRate),
+                                        "-vcodec", text(protocol::CodecH264),
+                                        "-b",      text(v.videoKbps),
+                                        "-r",      text(v.frameRate),
+                                        "-s",      box,
+                                        "-y",      out});
+        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+
+        const QJsonObject video = testmedia::stream(testmedia::probe(out), "video");
+        ASSERT_FALSE(video.isEmpty());
+        EXPECT_EQ(video.value("codec_name").toString(), "h264");
+        EXPECT_EQ(video.value("profile").toString().toLower(), text(list.profile));
+        EXPECT_EQ(video.value("level").toInt(), text(list.level).remove('.').toInt());
+        EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
+        EXPECT_EQ(video.value("r_frame_rate").toString(), source.outRate);
+        EXPECT_EQ(video.value("avg_frame_rate").toString(), source.outRate);
+        EXPECT_EQ(video.value("width").toInt(), source.outWidth);
+        EXPECT_EQ(video.value("height").toInt(), source.outHeight);
+        const QString sar = video.value("sample_aspect_ratio").toString();
+        EXPECT_TRUE(sar.isEmpty() || sar == "1:1") << sar.toStdString();
+
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const long keyint = x264Setting(bytes, "keyint");
+        EXPECT_GT(keyint, 0);
+        EXPECT_LE(keyint, 5 * rational(source.outRate));
+        EXPECT_GT(x264Setting(bytes, "threads"), 1);
+        // The peak the list asks stays within what the level allows.
+        const long maxrate = x264Setting(bytes, "vbv_maxrate");
+        EXPECT_GT(maxrate, 0);
+        EXPECT_LE(maxrate, list.levelKbps);
+        EXPECT_LE(x264Setting(bytes, "vbv_bufsize"), list.levelBufferKbits);
+    }
+}
 
 TEST(EncoderConversion, MP4IndexStandsBeforeTheMediaData) {
     const QString out = workPath("faststart.mp4");
