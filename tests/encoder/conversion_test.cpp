@@ -3,6 +3,7 @@
 #include "encoder_process.h"
 
 #include "encoder/codecs.h"
+#include "encoder/job.h"
 #include "encoder/protocol.h"
 #include "engine/text_rules.h"
 #include "support/media.h"
@@ -32,6 +33,16 @@ double rational(const QString &text) {
 
 double kbps(const QJsonObject &stream) {
     return stream.value("bit_rate").toString().toDouble() / 1000;
+}
+
+// The encoder's entry for a video list it takes only with fixed values; null for any other.
+const tovenc::FixedVideoList *fixedListOf(const QStringList &args) {
+    std::vector<std::string> list;
+    for (const QString &arg : args)
+        list.push_back(arg.toStdString());
+    const auto parsed = tovenc::parseArguments(list);
+    const auto *job = std::get_if<tovenc::Job>(&parsed);
+    return job != nullptr ? job->fixed : nullptr;
 }
 
 // Every preset of the application, with the values it starts from.
@@ -69,19 +80,33 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
     EXPECT_EQ(audio.value("codec_name").toString(), p.audioCodec);
 
     if (p.isVideo()) {
-        const QString fps = p.values[4];
         const QJsonObject video = testmedia::stream(probed, "video");
         ASSERT_FALSE(video.isEmpty());
         EXPECT_EQ(video.value("codec_name").toString(), p.videoCodec);
+        // The encoder's entry for a list it takes only with fixed values (H.264).
+        const tovenc::FixedVideoList *fixed = fixedListOf(args);
+        // The picture at its source's rate keeps the clip's 25 fps, under every cap.
+        const QString fps = fixed != nullptr ? QStringLiteral("25") : p.values[4];
         if (p.videoCodec == QLatin1String(protocol::CodecMPEG4)) {
             // What the player decodes, with the level that holds 640x480 at 30 fps and 4
             // Mbit/s (4a), not level 1 for everything.
             EXPECT_EQ(video.value("profile").toString(), "Simple Profile");
             EXPECT_EQ(video.value("level").toInt(), 4);
+            EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
+        } else {
+            ASSERT_NE(fixed, nullptr);
+            const auto text = [](std::string_view v) {
+                return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+            };
+            EXPECT_EQ(video.value("profile").toString().toLower(), text(fixed->profile));
+            EXPECT_EQ(video.value("level").toInt(), text(fixed->level).remove('.').toInt());
+            EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
         }
-        EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
         EXPECT_EQ(audio.value("profile").toString(), "LC");
-        const QStringList size = p.values[5].split('*');
+        // An H.264 picture fits inside its size and is never enlarged: the 320x240 clip stays
+        // as it is. An MPEG-4 one fills the size.
+        const QStringList size =
+            fixed != nullptr ? QStringList{"320", "240"} : p.values[5].split('*');
         EXPECT_EQ(video.value("width").toInt(), size[0].toInt());
         EXPECT_EQ(video.value("height").toInt(), size[1].toInt());
         EXPECT_NEAR(rational(video.value("r_frame_rate").toString()), fps.toDouble(), 0.001);
@@ -92,10 +117,16 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
                   "mov,mp4,m4a,3gp,3g2,mj2");
 
-        ASSERT_TRUE(run.lastFrame.has_value());
-        const double expected = enctext::getTotalFrames(*run.seconds, fps);
-        EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
-        EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
+        if (fixed != nullptr) {
+            // Read by its time: the window cannot know the source's rate.
+            ASSERT_TRUE(run.lastTime.has_value());
+            EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
+        } else {
+            ASSERT_TRUE(run.lastFrame.has_value());
+            const double expected = enctext::getTotalFrames(*run.seconds, fps);
+            EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
+            EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
+        }
     } else {
         EXPECT_TRUE(testmedia::stream(probed, "video").isEmpty());
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(), p.format);

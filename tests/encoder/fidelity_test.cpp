@@ -5,6 +5,8 @@
 
 #include "encoder_process.h"
 
+#include "encoder/protocol.h"
+
 #include "support/media.h"
 
 #include <QFile>
@@ -47,6 +49,20 @@ QString named(const PresetDescription &p) {
 
 QString fpsOf(const PresetDescription &p) {
     return p.values[4];
+}
+
+// The frame rate of a preset's output: the asked one, or the file's own when the picture
+// keeps its source's rate.
+double outputFps(const PresetDescription &p, const QString &out) {
+    if (fpsOf(p) != QLatin1String(protocol::FrameRateOfSource.data(),
+                                  static_cast<qsizetype>(protocol::FrameRateOfSource.size())))
+        return fpsOf(p).toDouble();
+    const QStringList rate = testmedia::stream(testmedia::probe(out), "video")
+                                 .value("r_frame_rate")
+                                 .toString()
+                                 .split('/');
+    return rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble()
+                                                      : 0.0;
 }
 
 QString sizeOf(const PresetDescription &p) {
@@ -163,7 +179,9 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     const QString out = workPath(QString("sync-%1-%2.mp4").arg(rate, named(p)));
     const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-    expectEachBeepWithItsFlash(in, out, fpsOf(p).toDouble(), 2);
+    const double fps = outputFps(p, out);
+    ASSERT_GT(fps, 0.0);
+    expectEachBeepWithItsFlash(in, out, fps, 2);
 }
 
 // Picture and sound are made apart and joined: the joined file holds both for the whole
