@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace tovenc {
 
@@ -481,7 +482,9 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
     const auto video = [&job, &source, &a, frames] {
         const VideoCodec &picture = videoCodecOf(job);
         if (job.fixed != nullptr) {
-            h264Options(job, keptFrameRate(source.pictureRate, job.fixed->maxFps), a);
+            h264Options(
+                job, keptFrameRate(source.pictureRate, source.pictureBaseRate, job.fixed->maxFps),
+                a);
             return;
         }
         const double fps = frameRateValue(job.frameRate);
@@ -594,12 +597,15 @@ int simpleProfileLevel(long width, long height, double fps, long kbps) {
     return kLevels.back().level;
 }
 
-Rate keptFrameRate(Rate source, int cap) {
-    const Rate capped{cap, 1};
-    if (source.num <= 0 || source.den <= 0)
-        return capped;
-    const double fps = static_cast<double>(source.num) / static_cast<double>(source.den);
-    // The rates cameras and films are made at; a variable-rate clip averages close to one.
+namespace {
+
+double value(Rate rate) {
+    return static_cast<double>(rate.num) / static_cast<double>(rate.den);
+}
+
+// The common rate within 1 % of `rate` (the nearest), if there is one.
+std::optional<Rate> nearCommon(Rate rate) {
+    // The rates cameras and films are made at.
     constexpr std::array<Rate, 13> kCommon = {{{15, 1},
                                                {24000, 1001},
                                                {24, 1},
@@ -613,15 +619,41 @@ Rate keptFrameRate(Rate source, int cap) {
                                                {100, 1},
                                                {120000, 1001},
                                                {120, 1}}};
-    Rate rate{std::llround(fps * 1000), 1000};
-    double nearest = 0.01; // within 1 %
-    for (const Rate common : kCommon) {
-        const double off =
-            std::fabs(fps * static_cast<double>(common.den) / static_cast<double>(common.num) - 1);
+    std::optional<Rate> found;
+    double nearest = 0.01;
+    for (const Rate c : kCommon) {
+        const double off = std::fabs(value(rate) / value(c) - 1);
         if (off < nearest) {
             nearest = off;
-            rate = common;
+            found = c;
         }
+    }
+    return found;
+}
+
+// The common rate near `rate`, else `rate` to a thousandth.
+Rate common(Rate rate) {
+    return nearCommon(rate).value_or(Rate{std::llround(value(rate) * 1000), 1000});
+}
+
+bool known(Rate rate) {
+    return rate.num > 0 && rate.den > 0;
+}
+
+} // namespace
+
+Rate keptFrameRate(Rate average, Rate base, int cap) {
+    const Rate capped{cap, 1};
+    Rate rate = capped;
+    if (known(average)) {
+        // A variable-rate clip whose frames came at its base rate, some left out, is made at
+        // that rate; one whose frames only came unevenly averages close to a common rate.
+        rate =
+            !nearCommon(average) && known(base) && nearCommon(base) && value(base) > value(average)
+                ? common(base)
+                : common(average);
+    } else if (known(base)) {
+        rate = common(base);
     }
     if (rate.num > static_cast<long long>(cap) * rate.den) {
         if (rate.num > 2LL * cap * rate.den)

@@ -62,16 +62,18 @@ struct Source {
     // earlier); 0 when not known. A tool that makes only the sound starts its file at the
     // sound's own start, so this puts the sound where it belongs against the picture.
     long long audioOffsetUs = 0;
-    // The first picture stream's average frame rate (its base rate when the average is not
-    // known); {0, 0} when neither is.
+    // The first picture stream's average frame rate and its base rate (the rate its frames'
+    // times are on); {0, 0} when not known.
     Rate pictureRate{};
+    Rate pictureBaseRate{};
 };
 
-// The constant rate a picture that keeps its source's rate is made at: the source's (a
-// near standard rate taken exactly, so a variable-rate clip comes out at the rate it was
-// shot at), halved when above `cap` and the half is not, else `cap`; `cap` when the source's
-// is not known.
-Rate keptFrameRate(Rate source, int cap);
+// The constant rate a picture that keeps its source's rate is made at: the source's average
+// (a near common rate taken exactly, so a clip whose frames came unevenly comes out at the
+// rate it was shot at; one whose base rate is common and faster than its average, frames
+// having been left out, at its base rate), halved when above `cap` and the half is not,
+// else `cap`; `cap` when the source's is not known.
+Rate keptFrameRate(Rate average, Rate base, int cap);
 
 // What the input's picture costs to decode and how long it lasts: the first picture
 // stream's codec (its short name) and size, empty and 0 when not known, and the input's

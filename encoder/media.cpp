@@ -306,11 +306,8 @@ InputInfo describeInput(const std::string &path) {
                 info.picture.codec = api.codecName(par->codec_id);
                 info.picture.width = par->width;
                 info.picture.height = par->height;
-                const AVRational rate = st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0
-                                            ? st->avg_frame_rate
-                                            : st->r_frame_rate;
-                if (rate.num > 0 && rate.den > 0)
-                    info.source.pictureRate = {rate.num, rate.den};
+                info.source.pictureRate = {st->avg_frame_rate.num, st->avg_frame_rate.den};
+                info.source.pictureBaseRate = {st->r_frame_rate.num, st->r_frame_rate.den};
             }
             info.hasVideo = true;
         }

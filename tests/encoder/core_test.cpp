@@ -301,6 +301,7 @@ TEST(EncoderArguments, TheSourcesRateIsKeptUpToTheCapThenHalvedOrCapped) {
         Rate source;
         int cap;
         Rate made;
+        Rate base = {};
     } cases[] = {
         {{24000, 1001}, 30, {24000, 1001}}, // film stays film
         {{2997, 100}, 30, {30000, 1001}},   // a variable-rate phone clip's average
@@ -314,9 +315,15 @@ TEST(EncoderArguments, TheSourcesRateIsKeptUpToTheCapThenHalvedOrCapped) {
         {{12500, 1000}, 30, {25, 2}},
         {{0, 0}, 30, {30, 1}}, // not known
         {{1, 0}, 60, {60, 1}},
+        {{0, 0}, 60, {50, 1}, {50, 1}}, // only the base rate known
+        // Frames left out of a 30 fps clip: made at 30 again. With a base rate that is only
+        // the container's clock, at the average.
+        {{18000, 700}, 30, {30, 1}, {30, 1}},
+        {{18000, 700}, 30, {12857, 500}, {90000, 1}},
+        {{2997, 100}, 30, {30000, 1001}, {90000, 1}},
     };
     for (const auto &c : cases) {
-        const Rate made = keptFrameRate(c.source, c.cap);
+        const Rate made = keptFrameRate(c.source, c.base, c.cap);
         EXPECT_EQ(made.num, c.made.num) << c.source.num << "/" << c.source.den << " cap " << c.cap;
         EXPECT_EQ(made.den, c.made.den) << c.source.num << "/" << c.source.den << " cap " << c.cap;
     }
