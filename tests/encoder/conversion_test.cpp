@@ -438,25 +438,38 @@ TEST(EncoderConversion, AFolderThatForgetsUnlinkedFilesGetsTheFileFromOneTool) {
 TEST(EncoderConversion, StopRequestLeavesAPlayablePartialFile) {
     const QString in = longClip();
     ASSERT_FALSE(in.isEmpty());
-    const QString out = workPath("stopped.mp4");
-    bool sent = false;
-    const Conversion run = convert(videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", out),
-                                   [&sent](QProcess &p, const Conversion &r) {
-                                       if (!sent && r.lastFrame) {
-                                           p.terminate(); // SIGTERM
-                                           sent = true;
-                                       }
-                                   });
-    ASSERT_TRUE(sent) << run.raw.constData();
-    EXPECT_TRUE(run.finished);
-    EXPECT_NE(run.exitCode, 0);
-    const QJsonObject probed = testmedia::probe(out);
-    ASSERT_FALSE(probed.isEmpty()) << "the partial file must be readable";
-    EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
-    const double seconds =
-        probed.value("format").toObject().value("duration").toString().toDouble();
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+    // An MPEG-4 picture made apart from its sound and joined; an H.264 file made whole.
+    const struct {
+        const char *name;
+        QStringList args;
+    } cases[] = {
+        {"MPEG-4",
+         videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", workPath("stopped.mp4"))},
+        {"H.264", presetArgs(presetNamed(presets::Web), in, workPath("stopped-h264.mp4"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = c.args.last();
+        bool sent = false;
+        const Conversion run = convert(c.args, [&sent](QProcess &p, const Conversion &r) {
+            if (!sent && (r.lastFrame || r.lastTime)) {
+                p.terminate(); // SIGTERM
+                sent = true;
+            }
+        });
+        ASSERT_TRUE(sent) << run.raw.constData();
+        EXPECT_TRUE(run.finished);
+        EXPECT_NE(run.exitCode, 0);
+        const QJsonObject probed = testmedia::probe(out);
+        ASSERT_FALSE(probed.isEmpty()) << "the partial file must be readable";
+        EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
+        const double seconds =
+            probed.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GT(seconds, 0.0);
+        EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+        EXPECT_GT(playableSeconds(out), 0.0);
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+    }
 }
 
 // Killed outright, the encoder cannot stop the real tool itself: the tool must go too.
