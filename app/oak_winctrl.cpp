@@ -8,6 +8,7 @@
 #include "app/install_layout.h"
 #include "app/oak_menuctrl.h"
 #include "app/quit_signals.h"
+#include "encoder/protocol.h"
 #include "engine/output_naming.h"
 #include "filelist/FileTableModel.h"
 #include "platform/Dialogs.h"
@@ -26,6 +27,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QSettings>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -122,6 +124,13 @@ oak_winctrl::oak_winctrl(MyDocument *owner) : document(owner) {
         button_setting->addItem(title);
     button_channel->addItems(channels);
     button_fps->addItems(fps);
+    // Only the H.264 presets, whose encoder keeps the source's rate, show it: a custom
+    // MPEG-4 picture cannot be given it.
+    if (auto *items = qobject_cast<QStandardItemModel *>(button_fps->model())) {
+        const int source = button_fps->findText(QString::fromLatin1(protocol::FrameRateOfSource));
+        if (source >= 0)
+            items->item(source)->setFlags(Qt::NoItemFlags);
+    }
     button_size->addItems(SettingsModel::size);
     connect(button_setting, &QComboBox::activated, this, &oak_winctrl::getScheduleSettings);
     connect(button_size, &QComboBox::activated, this, &oak_winctrl::getSize);

@@ -25,10 +25,22 @@ constexpr std::array<AudioCodec, 2> kAudio = {{
     {protocol::CodecAAC, "AAC audio", ".aac", "adts", "aac", kAacLow, kAacRates, 8, "", true},
 }};
 
+// H.264 for phones, TVs and browsers: High profile up to level 4.0 and 4.2, Main up to 3.1
+// for the smallest players. The level limits are Main's (Table A-1 of H.264), High's being
+// 1.25 times as large.
+constexpr std::array<FixedVideoList, 3> kH264 = {{
+    {protocol::H264Lists[0], "high", "4.0", 25000, 31250, 30},
+    {protocol::H264Lists[1], "high", "4.2", 62500, 78125, 60},
+    {protocol::H264Lists[2], "main", "3.1", 14000, 14000, 30},
+}};
+
 // MPEG-4 Part 2 stores width and height in 13 bits, and the frame rate's tick count per
-// second (vop_time_increment_resolution) in 16 bits.
-constexpr std::array<VideoCodec, 1> kVideo = {{
-    {protocol::CodecMPEG4, "MPEG-4 video", "mpeg4", "mpeg4", 8191, 65535},
+// second (vop_time_increment_resolution) in 16 bits. Its encoder's threads waited on each
+// other more than they gained (README, Performance), so its picture is split between runs;
+// x264's frame threads keep both cores busy by themselves.
+constexpr std::array<VideoCodec, 2> kVideo = {{
+    {protocol::CodecMPEG4, "MPEG-4 video", "mpeg4", "mpeg4", 8191, 65535, {}, false},
+    {protocol::CodecH264, "H.264 video", "libx264", "h264", 8192, 65535, kH264, true},
 }};
 
 template <typename Codec> const Codec *find(std::span<const Codec> table, std::string_view word) {

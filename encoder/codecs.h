@@ -1,5 +1,7 @@
 #pragma once
 
+#include "encoder/protocol.h"
+
 #include <span>
 #include <string_view>
 
@@ -21,6 +23,18 @@ struct AudioCodec {
     bool videoSound;                // the sound of the video form
 };
 
+// One list a codec is accepted with, and what the tool is told beyond the list's values.
+struct FixedVideoList {
+    protocol::VideoValues values;
+    std::string_view profile; // the tool's -profile:v
+    std::string_view level;   // its -level:v
+    // The level's largest video rate (kbit/s) and coded picture buffer (kbit) for the
+    // profile: peaks and buffer stay within them.
+    long levelKbps;
+    long levelBufferKbits;
+    int maxFps; // the source's rate is kept up to this; above it, halved or capped
+};
+
 struct VideoCodec {
     std::string_view word;
     std::string_view what;
@@ -28,6 +42,10 @@ struct VideoCodec {
     std::string_view stream;
     long maxSide;  // largest width or height the stream can store
     long maxTicks; // largest number of ticks per second, as a decimal frame rate needs them
+    // When not empty, the only values the codec is accepted with.
+    std::span<const FixedVideoList> lists;
+    // The encoder's own threads keep every core busy: one run makes the whole file.
+    bool ownThreads;
 };
 
 std::span<const AudioCodec> audioCodecs();

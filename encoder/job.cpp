@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace tovenc {
 
@@ -58,6 +59,10 @@ double frameRateValue(std::string_view text) {
 // size and fill the rest with black: players draw pixels square.
 // A part of the picture is cut from the frames the rate gives, before any work is spent on
 // their size; the second part's times start again at 0 (the join puts it after the first).
+std::string rateFilters(const std::string &frameRate) {
+    return "bwdif=mode=send_frame:parity=auto:deint=interlaced,fps=" + frameRate;
+}
+
 std::string videoFilters(const Job &job, FrameRange frames) {
     const std::string w = std::to_string(job.width);
     const std::string h = std::to_string(job.height);
@@ -67,10 +72,30 @@ std::string videoFilters(const Job &job, FrameRange frames) {
         cut += ",trim=start_frame=" + std::to_string(frames.first) + ",setpts=PTS-STARTPTS";
     if (frames.end > 0)
         cut += ",trim=end_frame=" + std::to_string(frames.end - frames.first);
-    return "bwdif=mode=send_frame:parity=auto:deint=interlaced,fps=" + job.frameRate + cut +
-           ",scale=w='if(" + wider + "," + w + ",min(" + w + ",max(2,2*round(" + h +
-           "*dar/2))))':h='if(" + wider + ",min(" + h + ",max(2,2*round(" + w + "/dar/2)))," + h +
-           ")',pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1";
+    return rateFilters(job.frameRate) + cut + ",scale=w='if(" + wider + "," + w + ",min(" + w +
+           ",max(2,2*round(" + h + "*dar/2))))':h='if(" + wider + ",min(" + h + ",max(2,2*round(" +
+           w + "/dar/2)))," + h + ")',pad=" + w + ":" + h + ":(ow-iw)/2:(oh-ih)/2:black,setsar=1";
+}
+
+std::string rateText(Rate rate) {
+    return rate.den == 1 ? std::to_string(rate.num)
+                         : std::to_string(rate.num) + "/" + std::to_string(rate.den);
+}
+
+// The picture at `rate`, fitted inside the asked size with its display shape in square
+// pixels and never enlarged (no bars: players fit the picture to their screens), in the
+// 8-bit 4:2:0 pixels every H.264 player decodes. The source's size in square pixels is its
+// stored size widened (or heightened) by its sample aspect ratio; sides are even, as 4:2:0
+// needs, cut down rather than rounded up.
+std::string fittedFilters(const Job &job, Rate rate) {
+    const std::string w = std::to_string(job.width);
+    const std::string h = std::to_string(job.height);
+    const auto even = [](const std::string &side) {
+        return "max(2,2*trunc((" + side + "+0.1)/2))";
+    };
+    return rateFilters(rateText(rate)) + ",scale=w='" +
+           even("min(" + w + ",min(iw*max(sar,1)," + h + "*dar))") + "':h='" +
+           even("min(" + h + ",min(ih*max(1/sar,1)," + w + "/dar))") + "',setsar=1,format=yuv420p";
 }
 
 // Mono or stereo spread to 5.1 so that a player of the front pair hears it: stereo to the
@@ -236,6 +261,59 @@ std::variant<Job, ArgumentError> audioPart(const std::vector<std::string> &a, Mo
     return job;
 }
 
+// The values of a video list after its codec words, as the list spells them.
+std::string valuesOf(const std::vector<std::string> &a) {
+    return "-ab " + a[5] + " -ac " + a[7] + " -ar " + a[9] + " -b " + a[13] + " -r " + a[15] +
+           " -s " + a[17];
+}
+
+// The codec's fixed list with these values; null when none has them.
+const FixedVideoList *fixedList(const VideoCodec &codec, const std::vector<std::string> &a) {
+    const auto it = std::find_if(codec.lists.begin(), codec.lists.end(), [&a](const auto &l) {
+        const protocol::VideoValues &v = l.values;
+        return a[5] == v.audioKbps && a[7] == v.channels && a[9] == v.sampleRate &&
+               a[13] == v.videoKbps && a[15] == v.frameRate && a[17] == v.frameSize;
+    });
+    return it == codec.lists.end() ? nullptr : &*it;
+}
+
+// "the values -ab 160 ... -s 1280*720 or -ab 192 ...": the codec's fixed lists.
+std::string listValues(const VideoCodec &codec) {
+    std::string out = "the values";
+    for (const FixedVideoList &l : codec.lists) {
+        const protocol::VideoValues &v = l.values;
+        out += out.size() > 10 ? " or " : " ";
+        for (const auto &[option, value] :
+             {std::pair<const char *, std::string_view>{"-ab ", v.audioKbps},
+              {" -ac ", v.channels},
+              {" -ar ", v.sampleRate},
+              {" -b ", v.videoKbps},
+              {" -r ", v.frameRate},
+              {" -s ", v.frameSize}}) {
+            out += option;
+            out += value;
+        }
+    }
+    return out;
+}
+
+// The tool's options for a picture of a fixed list, at `rate`: the list's profile and
+// level, peaks of half again the asked rate over a buffer of two seconds of it (within what
+// the level allows), and a keyframe at least every five seconds so that players can seek.
+// The encoder's own threads (as many as it chooses) keep the cores busy.
+void h264Options(const Job &job, Rate rate, std::vector<std::string> &a) {
+    const FixedVideoList &fixed = *job.fixed;
+    const long peak = std::min(job.videoKbps * 3 / 2, fixed.levelKbps);
+    const long buffer = std::min(job.videoKbps * 2, fixed.levelBufferKbits);
+    const long long keyint = std::max(1LL, 5 * rate.num / rate.den);
+    a.insert(a.end(),
+             {"-vf", fittedFilters(job, rate), "-c:v", std::string(videoCodecOf(job).encoder),
+              "-profile:v", std::string(fixed.profile), "-level:v", std::string(fixed.level),
+              "-pix_fmt", "yuv420p", "-b:v", std::to_string(job.videoKbps) + "k", "-maxrate",
+              std::to_string(peak) + "k", "-bufsize", std::to_string(buffer) + "k", "-g",
+              std::to_string(keyint)});
+}
+
 } // namespace
 
 // A parsed job names codecs of the tables; any other is the video form's own.
@@ -332,11 +410,17 @@ std::variant<Job, ArgumentError> parseArguments(const std::vector<std::string> &
         if (job == nullptr)
             return parsed;
         job->videoCodec = args[11];
+        if (!picture->lists.empty()) {
+            job->fixed = fixedList(*picture, args);
+            if (job->fixed == nullptr)
+                return bad(std::string(picture->what) + " is made only with " +
+                           listValues(*picture) + ", not " + quoted(valuesOf(args)));
+        }
         job->videoKbps = positiveNumber(args[13]);
         if (job->videoKbps == 0)
             return bad("invalid video bitrate " + quoted(args[13]) +
                        " (-b): expected a positive whole number of kbit/s");
-        const long ticks = frameRateTicks(args[15]);
+        const long ticks = job->fixed != nullptr ? 1 : frameRateTicks(args[15]);
         if (ticks == 0)
             return bad("invalid frame rate " + quoted(args[15]) +
                        " (-r): expected a positive number such as 25 or 23.97");
@@ -395,8 +479,14 @@ std::vector<std::string> toolArguments(const Job &job, const Source &source, int
         a.insert(a.end(), {"-b:a", std::to_string(job.audioKbps) + "k", "-ac",
                            std::to_string(job.channels), "-ar", std::to_string(job.sampleRate)});
     };
-    const auto video = [&job, &a, frames] {
+    const auto video = [&job, &source, &a, frames] {
         const VideoCodec &picture = videoCodecOf(job);
+        if (job.fixed != nullptr) {
+            h264Options(
+                job, keptFrameRate(source.pictureRate, source.pictureBaseRate, job.fixed->maxFps),
+                a);
+            return;
+        }
         const double fps = frameRateValue(job.frameRate);
         const long bits = job.videoKbps * 1000;
         const int level = simpleProfileLevel(job.width, job.height, fps, job.videoKbps);
@@ -505,6 +595,73 @@ int simpleProfileLevel(long width, long height, double fps, long kbps) {
             return l.level;
     }
     return kLevels.back().level;
+}
+
+namespace {
+
+double value(Rate rate) {
+    return static_cast<double>(rate.num) / static_cast<double>(rate.den);
+}
+
+// The common rate within 1 % of `rate` (the nearest), if there is one.
+std::optional<Rate> nearCommon(Rate rate) {
+    // The rates cameras and films are made at.
+    constexpr std::array<Rate, 13> kCommon = {{{15, 1},
+                                               {24000, 1001},
+                                               {24, 1},
+                                               {25, 1},
+                                               {30000, 1001},
+                                               {30, 1},
+                                               {48, 1},
+                                               {50, 1},
+                                               {60000, 1001},
+                                               {60, 1},
+                                               {100, 1},
+                                               {120000, 1001},
+                                               {120, 1}}};
+    std::optional<Rate> found;
+    double nearest = 0.01;
+    for (const Rate c : kCommon) {
+        const double off = std::fabs(value(rate) / value(c) - 1);
+        if (off < nearest) {
+            nearest = off;
+            found = c;
+        }
+    }
+    return found;
+}
+
+// The common rate near `rate`, else `rate` to a thousandth.
+Rate common(Rate rate) {
+    return nearCommon(rate).value_or(Rate{std::llround(value(rate) * 1000), 1000});
+}
+
+bool known(Rate rate) {
+    return rate.num > 0 && rate.den > 0;
+}
+
+} // namespace
+
+Rate keptFrameRate(Rate average, Rate base, int cap) {
+    const Rate capped{cap, 1};
+    Rate rate = capped;
+    if (known(average)) {
+        // A variable-rate clip whose frames came at its base rate, some left out, is made at
+        // that rate; one whose frames only came unevenly averages close to a common rate.
+        rate =
+            !nearCommon(average) && known(base) && nearCommon(base) && value(base) > value(average)
+                ? common(base)
+                : common(average);
+    } else if (known(base)) {
+        rate = common(base);
+    }
+    if (rate.num > static_cast<long long>(cap) * rate.den) {
+        if (rate.num > 2LL * cap * rate.den)
+            return capped;
+        rate.den *= 2;
+    }
+    const long long divisor = std::gcd(rate.num, rate.den);
+    return rate.num > 0 ? Rate{rate.num / divisor, rate.den / divisor} : capped;
 }
 
 std::string inputFileProblem(const std::string &path) {

@@ -28,6 +28,8 @@ struct Job {
     std::string frameRate; // passed on as given: "23.97" stays 23.97
     long width = 0;
     long height = 0;
+    // The entry of the codec's fixed lists the list matched; null for a codec without them.
+    const FixedVideoList *fixed = nullptr;
 };
 
 // Why a list was refused: always one line, always protocol::ExitBadArguments.
@@ -44,6 +46,12 @@ std::string usageLine();
 const AudioCodec &audioCodecOf(const Job &job);
 const VideoCodec &videoCodecOf(const Job &job);
 
+// A frame rate as a fraction; {0, 0} when not known.
+struct Rate {
+    long long num = 0;
+    long long den = 0;
+};
+
 // What the input holds, as far as the translation depends on it. The default is what a
 // conversion assumes before the input is described: the first audio stream, its channels
 // converted by the tool's own rules.
@@ -54,7 +62,18 @@ struct Source {
     // earlier); 0 when not known. A tool that makes only the sound starts its file at the
     // sound's own start, so this puts the sound where it belongs against the picture.
     long long audioOffsetUs = 0;
+    // The first picture stream's average frame rate and its base rate (the rate its frames'
+    // times are on); {0, 0} when not known.
+    Rate pictureRate{};
+    Rate pictureBaseRate{};
 };
+
+// The constant rate a picture that keeps its source's rate is made at: the source's average
+// (a near common rate taken exactly, so a clip whose frames came unevenly comes out at the
+// rate it was shot at; one whose base rate is common and faster than its average, frames
+// having been left out, at its base rate), halved when above `cap` and the half is not,
+// else `cap`; `cap` when the source's is not known.
+Rate keptFrameRate(Rate average, Rate base, int cap);
 
 // What the input's picture costs to decode and how long it lasts: the first picture
 // stream's codec (its short name) and size, empty and 0 when not known, and the input's

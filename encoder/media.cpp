@@ -306,6 +306,8 @@ InputInfo describeInput(const std::string &path) {
                 info.picture.codec = api.codecName(par->codec_id);
                 info.picture.width = par->width;
                 info.picture.height = par->height;
+                info.source.pictureRate = {st->avg_frame_rate.num, st->avg_frame_rate.den};
+                info.source.pictureBaseRate = {st->r_frame_rate.num, st->r_frame_rate.den};
             }
             info.hasVideo = true;
         }

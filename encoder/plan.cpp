@@ -6,7 +6,7 @@ namespace tovenc {
 
 Plan planConversion(const Job &job, const PictureSource &picture, bool hasSound, bool partsWork) {
     Plan plan;
-    if (job.mode != Mode::Video || !partsWork) {
+    if (job.mode != Mode::Video || !partsWork || videoCodecOf(job).ownThreads) {
         plan.runs = {ToolRun{kPictureSlot, Part::Whole, {}, nullptr}};
         return plan;
     }

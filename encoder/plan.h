@@ -29,8 +29,9 @@ struct Plan {
 // are joined afterwards: the real tool encodes sound and picture one after the other in one
 // thread, so one run alone keeps only one core busy. A long picture that is cheap to decode
 // (see pictureCut) is made in two halves by two runs, so that the cores stay busy once the
-// sound is done. Without `partsWork` (the output's folder cannot hold part files) one run
-// makes the whole video.
+// sound is done. Without `partsWork` (the output's folder cannot hold part files), and for a
+// codec whose encoder keeps the cores busy with its own threads, one run makes the whole
+// video.
 Plan planConversion(const Job &job, const PictureSource &picture, bool hasSound, bool partsWork);
 
 // How the runs of a joined plan ended, as far as the join depends on it.

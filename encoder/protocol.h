@@ -4,6 +4,7 @@
 // the marks in the text the encoder writes and the window reads, and the encoder's exit
 // statuses. Plain C++ (no Qt, no FFmpeg): both programs include it.
 
+#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -11,7 +12,8 @@ namespace protocol {
 
 // The argument lists, by their length: the probe "-i PATH"; the audio form "-i IN -acodec
 // mp3|aac -ab KBPS -ac CHANNELS -ar RATE -y OUT"; the video form, which adds "-vcodec mpeg4
-// -b KBPS -r FPS -s W*H" before "-y OUT".
+// -b KBPS -r FPS -s W*H" before "-y OUT", or "-vcodec h264" with the values of one of the
+// H264Lists below.
 inline constexpr std::size_t ProbeArgs = 2;
 inline constexpr std::size_t AudioArgs = 12;
 inline constexpr std::size_t VideoArgs = 20;
@@ -22,6 +24,31 @@ inline constexpr std::size_t VideoArgs = 20;
 inline constexpr std::string_view CodecMP3 = "mp3";
 inline constexpr std::string_view CodecAAC = "aac";
 inline constexpr std::string_view CodecMPEG4 = "mpeg4";
+inline constexpr std::string_view CodecH264 = "h264";
+
+// The frame-rate word of a list whose picture keeps the source's own rate (up to a cap the
+// encoder keeps for each such list): "-r source".
+inline constexpr std::string_view FrameRateOfSource = "source";
+
+// The values of a video list after its codec words, as the list spells them.
+struct VideoValues {
+    std::string_view audioKbps;  // -ab
+    std::string_view channels;   // -ac
+    std::string_view sampleRate; // -ar
+    std::string_view videoKbps;  // -b
+    std::string_view frameRate;  // -r
+    std::string_view frameSize;  // -s: the box the picture fits inside
+};
+
+// The only lists that name CodecH264, with CodecAAC for the sound:
+//   -i IN -acodec aac -ab 160 -ac 2 -ar 48000 -vcodec h264 -b 2500 -r source -s 1280*720 -y OUT
+//   -i IN -acodec aac -ab 192 -ac 2 -ar 48000 -vcodec h264 -b 6000 -r source -s 1920*1080 -y OUT
+//   -i IN -acodec aac -ab 128 -ac 2 -ar 44100 -vcodec h264 -b 1000 -r source -s 854*480 -y OUT
+inline constexpr std::array<VideoValues, 3> H264Lists = {{
+    {"160", "2", "48000", "2500", FrameRateOfSource, "1280*720"},
+    {"192", "2", "48000", "6000", FrameRateOfSource, "1920*1080"},
+    {"128", "2", "44100", "1000", FrameRateOfSource, "854*480"},
+}};
 
 // The input's description: the window reads it once DescriptionMarks of DescriptionMark
 // have arrived, and takes its duration from the word after the word DurationMark.

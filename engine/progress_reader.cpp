@@ -24,6 +24,12 @@ ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, con
         return update;
     }
     const bool audio = suffix == QLatin1String(".mp3") || suffix == QLatin1String(".aac");
+    // A picture at its source's rate has no frame count the window could expect: its
+    // progress is read from the time, as a sound's is.
+    const bool byTime =
+        audio ||
+        frameRate == QLatin1String(protocol::FrameRateOfSource.data(),
+                                   static_cast<qsizetype>(protocol::FrameRateOfSource.size()));
     const QByteArray text = enctext::toAscii(chunk);
     if (state.hasADuration == 0) {
         if (state.outputContext.size() + text.size() > enctext::MaxText) {
@@ -37,18 +43,18 @@ ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, con
         state.hasADuration = 1;
         const QString duration = enctext::cutDuration(enctext::durationWord(state.outputContext));
         state.durationOfFile = enctext::durationSeconds(duration);
-        if (suffix == QLatin1String(".mp4"))
+        if (suffix == QLatin1String(".mp4") && !byTime)
             state.totalFrames = enctext::getTotalFrames(state.durationOfFile, frameRate);
         state.maxValue = enctext::modifyMaxValue(state.totalFrames, state.durationOfFile);
         update.maxChanged = true;
         // No fraction can be read for this file: the bar shows none, not the last file's.
-        if (audio ? state.durationOfFile == 0 : state.totalFrames == 0.0)
+        if (byTime ? state.durationOfFile == 0 : state.totalFrames == 0.0)
             update.value = 0.0;
         // Collected text is needed no longer; progress is read from each chunk alone.
         state.outputContext.clear();
         return update;
     }
-    if (audio) {
+    if (byTime) {
         const auto seconds = enctext::timeField(text);
         if (seconds)
             update.value =

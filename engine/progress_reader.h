@@ -27,6 +27,7 @@ struct ProgressUpdate {
 };
 
 // suffix: the output kind asked at this chunk (".mp4", ".mp3", ".aac"); frameRate: the
-// frame-rate title shown now. A divisor of 0 (no duration) empties the bar.
+// frame-rate title shown now. A picture at its source's rate (protocol::FrameRateOfSource)
+// is read by its elapsed time, as sound is. A divisor of 0 (no duration) empties the bar.
 ProgressUpdate readProgressChunk(ProgressState &state, QByteArrayView chunk, const QString &suffix,
                                  const QString &frameRate);

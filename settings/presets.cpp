@@ -29,6 +29,8 @@ PresetDescription custom(const QString &title, const QString &format, std::strin
 
 QList<PresetDescription> makeTable() {
     const std::string_view mpeg4 = protocol::CodecMPEG4;
+    const std::string_view h264 = protocol::CodecH264;
+    const QString source = word(protocol::FrameRateOfSource);
     return {
         fixedVideo(presets::Lowest, mpeg4, {"64", "1(Mono)", "24000", "512", "20", "320*240"}),
         fixedVideo(presets::Lower, mpeg4,
@@ -44,6 +46,12 @@ QList<PresetDescription> makeTable() {
                AudioSlots),
         custom(presets::AAC, QStringLiteral("aac"), protocol::CodecAAC, {}, prefkeys::CustomAAC,
                AudioSlots),
+        // After the eight, so that a stored choice still selects the same preset. H.264 for
+        // today's players; each list is one the encoder accepts (protocol::H264Lists), with
+        // the picture at its source's rate.
+        fixedVideo(presets::Phone, h264, {"160", "2(Stereo)", "48000", "2500", source, "1280*720"}),
+        fixedVideo(presets::TV, h264, {"192", "2(Stereo)", "48000", "6000", source, "1920*1080"}),
+        fixedVideo(presets::Web, h264, {"128", "2(Stereo)", "44100", "1000", source, "854*480"}),
     };
 }
 

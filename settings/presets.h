@@ -15,6 +15,9 @@ inline const QString Highest = QStringLiteral("iPod Video Highest Quality (Big F
 inline const QString CustomMP4 = QStringLiteral("Custom MP4 Video for iPod");
 inline const QString MP3 = QStringLiteral("MP3 - MPEG Layer - 3 Audio(*.mp3)");
 inline const QString AAC = QStringLiteral("AAC - Advanced Audio Codeing (*.aac)");
+inline const QString Phone = QStringLiteral("Phone and Tablet (H.264 720p)");
+inline const QString TV = QStringLiteral("TV (H.264 1080p)");
+inline const QString Web = QStringLiteral("Web and Sharing (H.264 480p, Small Files)");
 } // namespace presets
 
 namespace prefkeys {

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The size table's entries for the H.264 presets, after its first ones.
+const QStringList H264Sizes{"1280*720", "1920*1080", "854*480"};
+
 class OptionsTest : public WindowTest {
 protected:
     oak_winctrl *w = nullptr;
@@ -95,16 +98,16 @@ TEST_F(OptionsTest, WhatTheWindowShowsIsWhatTheNextFileGets) {
 TEST_F(OptionsTest, AcceptedSizesAreInsertedNewestFirst) {
     EXPECT_TRUE(customSize("400*300", [this] { accept(); }));
     EXPECT_EQ(popupItems(w->button_size),
-              QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+              QStringList({"Custom Size", "400*300", "320*240", "640*480"}) + H264Sizes);
     EXPECT_EQ(w->button_size->currentText(), "400*300");
     EXPECT_TRUE(customSize("800*600", [this] { accept(); }));
     EXPECT_EQ(popupItems(w->button_size),
-              QStringList({"Custom Size", "800*600", "400*300", "320*240", "640*480"}));
+              QStringList({"Custom Size", "800*600", "400*300", "320*240", "640*480"}) + H264Sizes);
     EXPECT_EQ(w->button_size->currentText(), "800*600");
     // Accepting one the popup holds moves it up instead of listing it twice.
     customSize("400*300", [this] { accept(); });
     EXPECT_EQ(popupItems(w->button_size),
-              QStringList({"Custom Size", "400*300", "800*600", "320*240", "640*480"}));
+              QStringList({"Custom Size", "400*300", "800*600", "320*240", "640*480"}) + H264Sizes);
     EXPECT_EQ(w->button_size->currentText(), "400*300");
     EXPECT_EQ(w->newFrameSize, "400*300");
 }
@@ -236,7 +239,7 @@ TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {
     EXPECT_EQ(w->button_size->currentText(), "320*240");
     EXPECT_TRUE(w->button_size->isEnabled());
     EXPECT_EQ(popupItems(w->button_size),
-              QStringList({"Custom Size", "400*300", "320*240", "640*480"}));
+              QStringList({"Custom Size", "400*300", "320*240", "640*480"}) + H264Sizes);
 }
 
 } // namespace

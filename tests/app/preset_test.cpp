@@ -56,16 +56,32 @@ TEST_F(PresetTest, EachPresetShowsItsValuesWithItsEnablingRules) {
          {"2(Stereo)", "", ""},
          {3, 2, 0},
          {"192", "44100", ""}},
+        // A fixed video preset, as the five are.
+        {presets::Phone,
+         {false, false, false, false, false, false},
+         {"2(Stereo)", "source", "1280*720"},
+         {6, 3, 4},
+         {"160", "48000", "2500"}},
         {presets::CustomMP4,
          {true, true, true, true, true, true},
          {"1(Mono)", "23.97", "640*480"},
          {4, 3, 3},
          {"256", "48000", "2000"}},
+        {presets::TV,
+         {false, false, false, false, false, false},
+         {"2(Stereo)", "source", "1920*1080"},
+         {3, 3, 5},
+         {"192", "48000", "6000"}},
         {presets::AAC,
          {true, false, false, true, true, false},
          {"2(Stereo)", "", ""},
          {3, 2, 0},
          {"192", "44100", ""}},
+        {presets::Web,
+         {false, false, false, false, false, false},
+         {"2(Stereo)", "source", "854*480"},
+         {2, 2, 6},
+         {"128", "44100", "1000"}},
         {presets::Lowest,
          {false, false, false, false, false, false},
          {"1(Mono)", "20", "320*240"},
@@ -114,6 +130,41 @@ TEST_F(PresetTest, TheBlankItemsOfAnAudioPresetCannotBeChosenAndGoWithIt) {
     EXPECT_EQ(popupItems(w.button_size), w.SettingsModel::size);
     EXPECT_EQ(w.button_fps->currentText(), "23.97");
     EXPECT_EQ(w.button_size->currentText(), "640*480");
+    // The source's rate is shown by the H.264 presets only: a custom MPEG-4 picture, which
+    // the encoder makes at a given rate, cannot choose it.
+    const int source = w.button_fps->findText("source");
+    ASSERT_GE(source, 0);
+    EXPECT_FALSE(w.button_fps->model()->flags(w.button_fps->model()->index(source, 0)) &
+                 (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+}
+
+// The H.264 presets make MP4 files: the listed files' kind, the output's suffix and the
+// list the encoder is given, with the picture at its source's rate.
+TEST_F(PresetTest, AnH264PresetMakesMP4FilesWithItsList) {
+    listFiles({{"a.mpg", ""}});
+    for (const QString &title : {presets::Phone, presets::TV, presets::Web}) {
+        SCOPED_TRACE(title.toStdString());
+        QFile::remove(encoderLog);
+        choosePreset(presets::MP3);
+        choosePreset(title);
+        EXPECT_EQ(column("targetFormat"), QStringList({"mp4"}));
+        encode();
+        ASSERT_TRUE(waitForRunEnd());
+        QStringList list;
+        for (const QStringList &call : encoderCalls()) {
+            if (call.size() > 2)
+                list = call;
+        }
+        ASSERT_EQ(list.size(), 20);
+        EXPECT_TRUE(list.last().endsWith(".mp4")) << list.last().toStdString();
+        const QStringList values = presetNamed(title).values;
+        EXPECT_EQ(QStringList(
+                      {list[3], list[5], list[7], list[9], list[11], list[13], list[15], list[17]}),
+                  QStringList(
+                      {"aac", values[0], "2", values[2], "h264", values[3], "source", values[5]}));
+        EXPECT_EQ(statuses(), QStringList({"finished"}));
+    }
+    EXPECT_TRUE(alerts.empty());
 }
 
 TEST_F(PresetTest, DuringARunOnlyFilesNotYetStartedTakeTheNewFormat) {

@@ -334,6 +334,9 @@ TEST_F(RunTest, AudioFilesUnderAVideoPresetRefuseEncode) {
         {presets::Commend, {"a.mp3", "d.mpg"}, 1, "There is 1 " + AudioInVideo},
         {presets::MP3, four, 0, QString()},
         {presets::AAC, four, 0, QString()},
+        {presets::Phone, four, 2, "There are 2 " + AudioInVideo},
+        {presets::TV, {"a.mp3", "d.mpg"}, 1, "There is 1 " + AudioInVideo},
+        {presets::Web, four, 2, "There are 2 " + AudioInVideo},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.preset.toStdString() + " " + c.names.join(' ').toStdString());

@@ -121,6 +121,56 @@ TEST_F(StartupTest, RestoresTheCustomPresetWithEveryOptionEnabled) {
     EXPECT_EQ(optionControls(w), expected);
 }
 
+// A stored H.264 title is restored as the fixed video preset it is, and the stored custom
+// lists are left as they were.
+TEST_F(StartupTest, RestoresAStoredH264PresetWithItsFixedValues) {
+    const QStringList stored{"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"};
+    const struct {
+        QString title;
+        int index;
+        std::vector<Shown> shown;
+    } cases[] = {
+        {"Phone and Tablet (H.264 720p)",
+         8,
+         {{"160", 6, false},
+          {"2(Stereo)", -1, false},
+          {"48000", 3, false},
+          {"2500", 4, false},
+          {"source", -1, false},
+          {"1280*720", -1, false}}},
+        {"TV (H.264 1080p)",
+         9,
+         {{"192", 3, false},
+          {"2(Stereo)", -1, false},
+          {"48000", 3, false},
+          {"6000", 5, false},
+          {"source", -1, false},
+          {"1920*1080", -1, false}}},
+        {"Web and Sharing (H.264 480p, Small Files)",
+         10,
+         {{"128", 2, false},
+          {"2(Stereo)", -1, false},
+          {"44100", 2, false},
+          {"1000", 6, false},
+          {"source", -1, false},
+          {"854*480", -1, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        Preferences &store = Preferences::standardUserDefaults();
+        store.removeAllStoredValues();
+        store.setObject(c.title, "setting");
+        store.setObject(stored, "customsetting");
+
+        oak_winctrl &w = makeWindow();
+        EXPECT_EQ(w.button_setting->currentIndex(), c.index);
+        EXPECT_EQ(w.button_setting->currentText(), c.title);
+        EXPECT_EQ(optionControls(w), c.shown);
+        EXPECT_EQ(store.objectForKey("setting").toString(), c.title);
+        EXPECT_EQ(store.objectForKey("customsetting").toStringList(), stored);
+    }
+}
+
 // A preference file damaged or edited by hand must not leave the window without a preset.
 TEST_F(StartupTest, DamagedStoredPresetOpensWithTheCommendPreset) {
     const QVariant damaged[] = {QString("Nonsense"), QString(""),

@@ -34,6 +34,13 @@ QStringList video(const QString &ab, const QString &ac, const QString &ar, const
             "-vcodec", "mpeg4", "-b",      b,     "-r",  r,  "-s",  s,  "-y",  outMp4};
 }
 
+// An H.264 preset's list: stereo, the picture at the source's rate.
+QStringList h264(const QString &ab, const QString &ar, const QString &b, const QString &s) {
+    QStringList args = video(ab, "2", ar, b, "source", s);
+    args[11] = "h264";
+    return args;
+}
+
 TEST_F(ArgumentsTest, EveryPresetGivesItsExactList) {
     struct Case {
         QString title;
@@ -52,6 +59,9 @@ TEST_F(ArgumentsTest, EveryPresetGivesItsExactList) {
          {"-i", in, "-acodec", "mp3", "-ab", "192", "-ac", "2", "-ar", "44100", "-y", outMp3}},
         {presets::AAC,
          {"-i", in, "-acodec", "aac", "-ab", "192", "-ac", "2", "-ar", "44100", "-y", outAac}},
+        {presets::Phone, h264("160", "48000", "2500", "1280*720")},
+        {presets::TV, h264("192", "48000", "6000", "1920*1080")},
+        {presets::Web, h264("128", "44100", "1000", "854*480")},
     };
     for (const Case &c : cases) {
         const QString suffix = parseFileFormat(c.title);

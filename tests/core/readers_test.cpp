@@ -8,26 +8,30 @@ namespace {
 
 const char *heading = "Input #0, mpeg, from 'clip.mpg':\n  Duration: 00:01:30.50, start: 0.5\n";
 
+// A video is read by its frames; sound, and a picture at its source's rate (whose frame
+// count the window cannot expect), by the time.
 TEST(ProgressReader, WorkedExampleForVideoAndAudio) {
-    for (const char *suffix : {".mp4", ".mp3", ".aac"}) {
+    for (const auto &[suffix, rate] : {std::pair{".mp4", "25"}, std::pair{".mp3", "25"},
+                                       std::pair{".aac", "25"}, std::pair{".mp4", "source"}}) {
+        SCOPED_TRACE(std::string(suffix) + " " + rate);
         ProgressState s;
-        EXPECT_FALSE(readProgressChunk(s, heading, suffix, "25").maxChanged); // one "#" only
+        EXPECT_FALSE(readProgressChunk(s, heading, suffix, rate).maxChanged); // one "#" only
         // The chunk that completes the duration never moves the bar, even with a progress line.
         const ProgressUpdate done =
-            readProgressChunk(s, "  Stream #0:0 x\nframe= 1000 q=1 time=40.00 b", suffix, "25");
+            readProgressChunk(s, "  Stream #0:0 x\nframe= 1000 q=1 time=40.00 b", suffix, rate);
         EXPECT_TRUE(done.maxChanged);
         EXPECT_FALSE(done.value);
         EXPECT_EQ(s.durationOfFile, 90);
         EXPECT_DOUBLE_EQ(s.maxValue, 10.0);
-        const bool video = QString(suffix) == ".mp4";
-        EXPECT_DOUBLE_EQ(s.totalFrames, video ? 2250.0 : 0.0);
+        const bool byFrames = QString(suffix) == ".mp4" && QString(rate) != "source";
+        EXPECT_DOUBLE_EQ(s.totalFrames, byFrames ? 2250.0 : 0.0);
 
         const ProgressUpdate step = readProgressChunk(
             s, "frame= 1234 fps=25 q=2.0 size= 1kB time=49.36 bitrate=1kbits/s\nframe= 2000 q=1",
-            suffix, "25");
+            suffix, rate);
         ASSERT_TRUE(step.value) << suffix;
-        EXPECT_NEAR(*step.value, video ? 1234.0 / 2250.0 * 10.0 : 49.36 / 90.0 * 10.0, 1e-12);
-        EXPECT_FALSE(readProgressChunk(s, "no counter here", suffix, "25").value);
+        EXPECT_NEAR(*step.value, byFrames ? 1234.0 / 2250.0 * 10.0 : 49.36 / 90.0 * 10.0, 1e-12);
+        EXPECT_FALSE(readProgressChunk(s, "no counter here", suffix, rate).value);
     }
 }
 

@@ -41,9 +41,18 @@ TEST_F(SettingsModelTest, EmptyStoreAnswersRegisteredDefaultsAndRegisteringWrite
 TEST_F(SettingsModelTest, TablesPresetsAndLookups) {
     Preferences store(iniFile());
     const SettingsModel m = build(store);
-    ASSERT_EQ(m.schedule.size(), 8);
-    EXPECT_EQ(m.schedule[2], presets::Commend);
-    EXPECT_EQ(m.schedule[5], presets::CustomMP4);
+    // The eight keep their positions, so a stored choice selects the same preset; the
+    // H.264 presets follow them.
+    EXPECT_EQ(m.schedule,
+              QStringList({presets::Lowest, presets::Lower, presets::Commend, presets::Higher,
+                           presets::Highest, presets::CustomMP4, presets::MP3, presets::AAC,
+                           presets::Phone, presets::TV, presets::Web}));
+    EXPECT_EQ(m.dictionary_1.value(presets::Phone),
+              QStringList({"160", "2(Stereo)", "48000", "2500", "source", "1280*720"}));
+    EXPECT_EQ(m.dictionary_1.value(presets::TV),
+              QStringList({"192", "2(Stereo)", "48000", "6000", "source", "1920*1080"}));
+    EXPECT_EQ(m.dictionary_1.value(presets::Web),
+              QStringList({"128", "2(Stereo)", "44100", "1000", "source", "854*480"}));
     EXPECT_EQ(m.dictionary_1.value(presets::Highest),
               QStringList({"320", "5.1(Dolby)", "48000", "2500", "30", "640*480"}));
     EXPECT_EQ(m.dictionary_1.value(presets::Lower)[4], "23.97");
@@ -64,6 +73,10 @@ TEST_F(SettingsModelTest, TablesPresetsAndLookups) {
     EXPECT_EQ(getIndex("Custom Size", m.size), 0);
     EXPECT_EQ(getIndex("640*480", m.size), 2);
     EXPECT_EQ(getIndex("24", m.fps), -1);
+    // The entries the H.264 presets added come after the others, which keep their places.
+    EXPECT_EQ(m.fps.indexOf("source"), 5);
+    EXPECT_EQ(m.audioBitrate.indexOf("320"), 5);
+    EXPECT_EQ(m.vbitrate.indexOf("2500"), 4);
     EXPECT_EQ(getIndex("25", QStringList()), -1);
 }
 

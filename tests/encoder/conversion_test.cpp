@@ -2,6 +2,8 @@
 
 #include "encoder_process.h"
 
+#include "encoder/codecs.h"
+#include "encoder/job.h"
 #include "encoder/protocol.h"
 #include "engine/text_rules.h"
 #include "support/media.h"
@@ -31,6 +33,16 @@ double rational(const QString &text) {
 
 double kbps(const QJsonObject &stream) {
     return stream.value("bit_rate").toString().toDouble() / 1000;
+}
+
+// The encoder's entry for a video list it takes only with fixed values; null for any other.
+const tovenc::FixedVideoList *fixedListOf(const QStringList &args) {
+    std::vector<std::string> list;
+    for (const QString &arg : args)
+        list.push_back(arg.toStdString());
+    const auto parsed = tovenc::parseArguments(list);
+    const auto *job = std::get_if<tovenc::Job>(&parsed);
+    return job != nullptr ? job->fixed : nullptr;
 }
 
 // Every preset of the application, with the values it starts from.
@@ -68,19 +80,33 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
     EXPECT_EQ(audio.value("codec_name").toString(), p.audioCodec);
 
     if (p.isVideo()) {
-        const QString fps = p.values[4];
         const QJsonObject video = testmedia::stream(probed, "video");
         ASSERT_FALSE(video.isEmpty());
         EXPECT_EQ(video.value("codec_name").toString(), p.videoCodec);
+        // The encoder's entry for a list it takes only with fixed values (H.264).
+        const tovenc::FixedVideoList *fixed = fixedListOf(args);
+        // The picture at its source's rate keeps the clip's 25 fps, under every cap.
+        const QString fps = fixed != nullptr ? QStringLiteral("25") : p.values[4];
         if (p.videoCodec == QLatin1String(protocol::CodecMPEG4)) {
             // What the player decodes, with the level that holds 640x480 at 30 fps and 4
             // Mbit/s (4a), not level 1 for everything.
             EXPECT_EQ(video.value("profile").toString(), "Simple Profile");
             EXPECT_EQ(video.value("level").toInt(), 4);
+            EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
+        } else {
+            ASSERT_NE(fixed, nullptr);
+            const auto text = [](std::string_view v) {
+                return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+            };
+            EXPECT_EQ(video.value("profile").toString().toLower(), text(fixed->profile));
+            EXPECT_EQ(video.value("level").toInt(), text(fixed->level).remove('.').toInt());
+            EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
         }
-        EXPECT_EQ(video.value("has_b_frames").toInt(), 0);
         EXPECT_EQ(audio.value("profile").toString(), "LC");
-        const QStringList size = p.values[5].split('*');
+        // An H.264 picture fits inside its size and is never enlarged: the 320x240 clip stays
+        // as it is. An MPEG-4 one fills the size.
+        const QStringList size =
+            fixed != nullptr ? QStringList{"320", "240"} : p.values[5].split('*');
         EXPECT_EQ(video.value("width").toInt(), size[0].toInt());
         EXPECT_EQ(video.value("height").toInt(), size[1].toInt());
         EXPECT_NEAR(rational(video.value("r_frame_rate").toString()), fps.toDouble(), 0.001);
@@ -91,10 +117,16 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(),
                   "mov,mp4,m4a,3gp,3g2,mj2");
 
-        ASSERT_TRUE(run.lastFrame.has_value());
-        const double expected = enctext::getTotalFrames(*run.seconds, fps);
-        EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
-        EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
+        if (fixed != nullptr) {
+            // Read by its time: the window cannot know the source's rate.
+            ASSERT_TRUE(run.lastTime.has_value());
+            EXPECT_NEAR(*run.lastTime, 2.0, 0.2);
+        } else {
+            ASSERT_TRUE(run.lastFrame.has_value());
+            const double expected = enctext::getTotalFrames(*run.seconds, fps);
+            EXPECT_NEAR(*run.lastFrame, expected, expected * 0.1 + 2);
+            EXPECT_EQ(*run.lastFrame, video.value("nb_frames").toString().toDouble());
+        }
     } else {
         EXPECT_TRUE(testmedia::stream(probed, "video").isEmpty());
         EXPECT_EQ(probed.value("format").toObject().value("format_name").toString(), p.format);
@@ -106,6 +138,108 @@ TEST_P(EncoderPresetTest, ConvertsAsAskedAndReportsProgressToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Presets, EncoderPresetTest, ::testing::ValuesIn(presetTable()),
                          [](const auto &info) { return presetName(info.param); });
+
+// The number after `key` in x264's record of its settings, which it writes into the stream;
+// -1 when there is none.
+long x264Setting(const QByteArray &file, const QByteArray &key) {
+    const qsizetype at = file.indexOf(' ' + key + '=');
+    if (at < 0)
+        return -1;
+    const qsizetype from = at + key.size() + 2;
+    qsizetype end = from;
+    while (end < file.size() && file[end] >= '0' && file[end] <= '9')
+        ++end;
+    return end > from ? file.mid(from, end - from).toLong() : -1;
+}
+
+// Each list the encoder takes H.264 with (its own table), on a source that tries it: the
+// list's profile and level, 8-bit 4:2:0 pixels from a 10-bit 4:2:2 source, a keyframe at
+// least every five seconds, the source's rate kept up to the list's cap and halved above it,
+// the picture fitted inside the list's size and never enlarged, and the encoder's own
+// threads at work.
+TEST(EncoderH264, EachListMakesWhatItsPlayersDecode) {
+    const tovenc::VideoCodec *h264 = tovenc::findVideoCodec(protocol::CodecH264);
+    ASSERT_NE(h264, nullptr);
+    const struct {
+        QString rate; // the source's
+        int width;
+        int height;
+        QStringList options; // how the source is made
+        QString outRate;
+        int outWidth;
+        int outHeight;
+    } sources[] = {
+        {"60",
+         320,
+         240,
+         {"-c:v", "prores_ks", "-pix_fmt", "yuv422p10le", "-c:a", "pcm_s16le", "-f", "mov"},
+         "30/1",
+         320,
+         240},
+        {"60", 640, 360, {"-c:v", "mpeg2video", "-b:v", "2000k", "-f", "mpeg"}, "60/1", 640, 360},
+        {"24000/1001",
+         1280,
+         720,
+         {"-c:v", "libx264", "-preset", "ultrafast", "-f", "mp4"},
+         "24000/1001",
+         852,
+         480},
+    };
+    ASSERT_EQ(h264->lists.size(), std::size(sources));
+    for (std::size_t i = 0; i < h264->lists.size(); ++i) {
+        const tovenc::FixedVideoList &list = h264->lists[i];
+        const auto &source = sources[i];
+        const QString box = QString::fromLatin1(
+            list.values.frameSize.data(), static_cast<qsizetype>(list.values.frameSize.size()));
+        SCOPED_TRACE(box.toStdString());
+        const QString in =
+            testmedia::clip(workPath(QString("h264-source-%1").arg(i)), 1, source.width,
+                            source.height, source.options, 2, source.rate);
+        ASSERT_FALSE(in.isEmpty());
+        const QString out = workPath(QString("h264-%1.mp4").arg(i));
+        const auto text = [](std::string_view v) {
+            return QString::fromLatin1(v.data(), static_cast<qsizetype>(v.size()));
+        };
+        const protocol::VideoValues &v = list.values;
+        const Conversion run = convert({"-i",      in,
+                                        "-acodec", text(protocol::CodecAAC),
+                                        "-ab",     text(v.audioKbps),
+                                        "-ac",     text(v.channels),
+                                        "-ar",     text(v.sampleRate),
+                                        "-vcodec", text(protocol::CodecH264),
+                                        "-b",      text(v.videoKbps),
+                                        "-r",      text(v.frameRate),
+                                        "-s",      box,
+                                        "-y",      out});
+        ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+
+        const QJsonObject video = testmedia::stream(testmedia::probe(out), "video");
+        ASSERT_FALSE(video.isEmpty());
+        EXPECT_EQ(video.value("codec_name").toString(), "h264");
+        EXPECT_EQ(video.value("profile").toString().toLower(), text(list.profile));
+        EXPECT_EQ(video.value("level").toInt(), text(list.level).remove('.').toInt());
+        EXPECT_EQ(video.value("pix_fmt").toString(), "yuv420p");
+        EXPECT_EQ(video.value("r_frame_rate").toString(), source.outRate);
+        EXPECT_EQ(video.value("avg_frame_rate").toString(), source.outRate);
+        EXPECT_EQ(video.value("width").toInt(), source.outWidth);
+        EXPECT_EQ(video.value("height").toInt(), source.outHeight);
+        const QString sar = video.value("sample_aspect_ratio").toString();
+        EXPECT_TRUE(sar.isEmpty() || sar == "1:1") << sar.toStdString();
+
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const long keyint = x264Setting(bytes, "keyint");
+        EXPECT_GT(keyint, 0);
+        EXPECT_LE(keyint, 5 * rational(source.outRate));
+        EXPECT_GT(x264Setting(bytes, "threads"), 1);
+        // The peak the list asks stays within what the level allows.
+        const long maxrate = x264Setting(bytes, "vbv_maxrate");
+        EXPECT_GT(maxrate, 0);
+        EXPECT_LE(maxrate, list.levelKbps);
+        EXPECT_LE(x264Setting(bytes, "vbv_bufsize"), list.levelBufferKbits);
+    }
+}
 
 TEST(EncoderConversion, MP4IndexStandsBeforeTheMediaData) {
     const QString out = workPath("faststart.mp4");
@@ -304,25 +438,38 @@ TEST(EncoderConversion, AFolderThatForgetsUnlinkedFilesGetsTheFileFromOneTool) {
 TEST(EncoderConversion, StopRequestLeavesAPlayablePartialFile) {
     const QString in = longClip();
     ASSERT_FALSE(in.isEmpty());
-    const QString out = workPath("stopped.mp4");
-    bool sent = false;
-    const Conversion run = convert(videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", out),
-                                   [&sent](QProcess &p, const Conversion &r) {
-                                       if (!sent && r.lastFrame) {
-                                           p.terminate(); // SIGTERM
-                                           sent = true;
-                                       }
-                                   });
-    ASSERT_TRUE(sent) << run.raw.constData();
-    EXPECT_TRUE(run.finished);
-    EXPECT_NE(run.exitCode, 0);
-    const QJsonObject probed = testmedia::probe(out);
-    ASSERT_FALSE(probed.isEmpty()) << "the partial file must be readable";
-    EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
-    const double seconds =
-        probed.value("format").toObject().value("duration").toString().toDouble();
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+    // An MPEG-4 picture made apart from its sound and joined; an H.264 file made whole.
+    const struct {
+        const char *name;
+        QStringList args;
+    } cases[] = {
+        {"MPEG-4",
+         videoArgs(in, "192", "2", "44100", "1500", "25", "320*240", workPath("stopped.mp4"))},
+        {"H.264", presetArgs(presetNamed(presets::Web), in, workPath("stopped-h264.mp4"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = c.args.last();
+        bool sent = false;
+        const Conversion run = convert(c.args, [&sent](QProcess &p, const Conversion &r) {
+            if (!sent && (r.lastFrame || r.lastTime)) {
+                p.terminate(); // SIGTERM
+                sent = true;
+            }
+        });
+        ASSERT_TRUE(sent) << run.raw.constData();
+        EXPECT_TRUE(run.finished);
+        EXPECT_NE(run.exitCode, 0);
+        const QJsonObject probed = testmedia::probe(out);
+        ASSERT_FALSE(probed.isEmpty()) << "the partial file must be readable";
+        EXPECT_FALSE(testmedia::stream(probed, "video").isEmpty());
+        const double seconds =
+            probed.value("format").toObject().value("duration").toString().toDouble();
+        EXPECT_GT(seconds, 0.0);
+        EXPECT_LT(seconds, 19.0) << "the conversion was not stopped";
+        EXPECT_GT(playableSeconds(out), 0.0);
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(' ').toStdString();
+    }
 }
 
 // Killed outright, the encoder cannot stop the real tool itself: the tool must go too.

@@ -38,6 +38,15 @@ Args video(const std::string &abr, const std::string &ch, const std::string &rat
             "-vcodec", "mpeg4",  "-b",      vbr,   "-r",  fps, "-s",  size, "-y",  out};
 }
 
+// A list naming H.264 for the picture, with these values.
+Args h264(const std::string &abr, const std::string &ch, const std::string &rate,
+          const std::string &vbr, const std::string &fps, const std::string &size,
+          const std::string &out = "out.mp4") {
+    Args a = video(abr, ch, rate, vbr, fps, size, out);
+    a[11] = protocol::CodecH264;
+    return a;
+}
+
 std::string joined(const Args &a) {
     std::string s;
     for (const auto &x : a)
@@ -238,6 +247,17 @@ TEST(EncoderArguments, RefusesMalformedListsAndBadValuesWithOneLine) {
         video("192", "2", "44100", "1500", "25", "320*240 "),
         video("192", "2", "44100", "1500", "25", "8192*240"),
         video("192", "2", "44100", "1500", "25", "99999999999*2"),
+        // H.264 only with the values of one of its lists, and "source" only with H.264.
+        h264("160", "2", "48000", "2500", "30", "1280*720"),
+        h264("160", "2", "48000", "2500", "source", "1920*1080"),
+        h264("192", "2", "48000", "2500", "source", "1280*720"),
+        h264("160", "2", "44100", "2500", "source", "1280*720"),
+        h264("160", "1", "48000", "2500", "source", "1280*720"),
+        h264("160", "2", "48000", "02500", "source", "1280*720"),
+        h264("160", "2", "48000", "2500", "Source", "1280*720"),
+        h264("128", "2", "44100", "1000", "source", "1280*720"),
+        h264("160", "2", "48000", "2500", "source", "1280*720", "o.mp3"),
+        video("160", "2", "48000", "2500", "source", "1280*720"),
         // Output names that do not fit the form.
         audio("mp3", "192", "2", "44100", "o.aac"),
         audio("aac", "192", "2", "44100", "o.mp3"),
@@ -253,6 +273,59 @@ TEST(EncoderArguments, RefusesMalformedListsAndBadValuesWithOneLine) {
         EXPECT_EQ(message.find('\n'), std::string::npos) << message;
         for (const char c : message)
             EXPECT_TRUE(c >= 0x20 && c < 0x7f) << message;
+    }
+}
+
+// An H.264 list: the values of its entry in the codec table, the picture at the source's rate
+// within the cap, fitted into the box without bars, and the tool's own threads (no
+// "-threads 1").
+TEST(EncoderArguments, AnH264ListTakesItsProfileLevelAndTheSourcesRate) {
+    Source source;
+    source.pictureRate = {60000, 1001};
+    const auto parsed = parseArguments(h264("160", "2", "48000", "2500", "source", "1280*720"));
+    ASSERT_TRUE(std::holds_alternative<Job>(parsed)) << std::get<ArgumentError>(parsed).message;
+    EXPECT_EQ(joined(toolArguments(std::get<Job>(parsed), source)),
+              "-hide_banner -nostdin -loglevel error -nostats -progress pipe:3 -stats_period 0.25 "
+              "-y -i file:in.mpg -map 0:V:0 -map 0:a:0? -vf bwdif=mode=send_frame:parity=auto:"
+              "deint=interlaced,fps=30000/1001,scale=w='max(2,2*trunc((min(1280,min(iw*max(sar,"
+              "1),720*dar))+0.1)/2))':h='max(2,2*trunc((min(720,min(ih*max(1/sar,1),1280/dar))+"
+              "0.1)/2))',setsar=1,format=yuv420p -c:v libx264 -profile:v high -level:v 4.0 "
+              "-pix_fmt yuv420p -b:v 2500k -maxrate 3750k -bufsize 5000k -g 149 -c:a aac "
+              "-profile:a aac_low -b:a 160k -ac 2 -ar 48000 -f mp4 -movflags +faststart "
+              "file:out.mp4");
+}
+
+// The rate a picture keeping its source's rate is made at, below, at and above the cap.
+TEST(EncoderArguments, TheSourcesRateIsKeptUpToTheCapThenHalvedOrCapped) {
+    const struct {
+        Rate source;
+        int cap;
+        Rate made;
+        Rate base = {};
+    } cases[] = {
+        {{24000, 1001}, 30, {24000, 1001}}, // film stays film
+        {{2997, 100}, 30, {30000, 1001}},   // a variable-rate phone clip's average
+        {{25, 1}, 30, {25, 1}},
+        {{30, 1}, 30, {30, 1}},
+        {{50, 1}, 30, {25, 1}},
+        {{60000, 1001}, 30, {30000, 1001}},
+        {{60000, 1001}, 60, {60000, 1001}},
+        {{120, 1}, 60, {60, 1}},
+        {{120, 1}, 30, {30, 1}}, // the half is still too fast: the cap
+        {{12500, 1000}, 30, {25, 2}},
+        {{0, 0}, 30, {30, 1}}, // not known
+        {{1, 0}, 60, {60, 1}},
+        {{0, 0}, 60, {50, 1}, {50, 1}}, // only the base rate known
+        // Frames left out of a 30 fps clip: made at 30 again. With a base rate that is only
+        // the container's clock, at the average.
+        {{18000, 700}, 30, {30, 1}, {30, 1}},
+        {{18000, 700}, 30, {12857, 500}, {90000, 1}},
+        {{2997, 100}, 30, {30000, 1001}, {90000, 1}},
+    };
+    for (const auto &c : cases) {
+        const Rate made = keptFrameRate(c.source, c.base, c.cap);
+        EXPECT_EQ(made.num, c.made.num) << c.source.num << "/" << c.source.den << " cap " << c.cap;
+        EXPECT_EQ(made.den, c.made.den) << c.source.num << "/" << c.source.den << " cap " << c.cap;
     }
 }
 
@@ -295,7 +368,7 @@ TEST(EncoderArguments, AcceptsEveryPresetOfTheWindowWithItsCodecs) {
     EXPECT_EQ(usageLine(),
               "Usage: ffmpeg -i INPUT | ffmpeg -i INPUT -acodec mp3|aac -ab KBIT -ac CHANNELS "
               "-ar HZ -y OUTPUT.mp3|OUTPUT.aac | ffmpeg -i INPUT -acodec aac -ab KBIT -ac "
-              "CHANNELS -ar HZ -vcodec mpeg4 -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4");
+              "CHANNELS -ar HZ -vcodec mpeg4|h264 -b KBIT -r FPS -s WIDTH*HEIGHT -y OUTPUT.mp4");
 }
 
 TEST(EncoderText, SanitizingKeepsOnlyPlainAsciiWithoutTheReadersMarks) {

@@ -52,7 +52,11 @@ Conversion convert(const QStringList &args, const ChunkHook &hook, const QProces
     const auto settings = readerSettings(args);
     const QString suffix = settings.first;
     const QString frameRate = settings.second;
-    const bool video = suffix == QLatin1String(".mp4");
+    // Counted in frames, as the window counts them, unless the picture keeps its source's rate.
+    const bool video =
+        suffix == QLatin1String(".mp4") &&
+        frameRate != QLatin1String(protocol::FrameRateOfSource.data(),
+                                   static_cast<qsizetype>(protocol::FrameRateOfSource.size()));
     ProgressState state;
     const QDeadlineTimer deadline(deadlineMs);
     const auto readChunk = [&] {

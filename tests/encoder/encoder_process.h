@@ -23,7 +23,8 @@ struct Conversion {
     QByteArray raw;        // every byte written, unchanged
     // The duration the progress reader took from the description.
     std::optional<int> seconds;
-    // Where the last chunk that moved the bar put it, in frames (video) or seconds (audio).
+    // Where the last chunk that moved the bar put it, in frames (video) or seconds (audio, and
+    // a picture at its source's rate).
     std::optional<double> lastFrame;
     std::optional<double> lastTime;
     int progressChunks = 0;

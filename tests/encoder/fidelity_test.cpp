@@ -5,6 +5,8 @@
 
 #include "encoder_process.h"
 
+#include "encoder/protocol.h"
+
 #include "support/media.h"
 
 #include <QFile>
@@ -39,6 +41,15 @@ QByteArray lastLine(const QByteArray &raw) {
 const QList<PresetDescription> kVideoPresets = fixedVideoPresets();
 const PresetDescription &kCommend = presetNamed(presets::Commend);
 const PresetDescription &kHighest = presetNamed(presets::Highest);
+const PresetDescription &kPhone = presetNamed(presets::Phone);
+const PresetDescription &kWeb = presetNamed(presets::Web);
+
+// Whether a preset's picture fills its size with black bars (MPEG-4), rather than fitting
+// inside it without them (H.264).
+bool fillsItsSize(const PresetDescription &p) {
+    return p.videoCodec == QLatin1String(protocol::CodecMPEG4.data(),
+                                         static_cast<qsizetype>(protocol::CodecMPEG4.size()));
+}
 
 // A preset's value in a file name or a trace.
 QString named(const PresetDescription &p) {
@@ -47,6 +58,20 @@ QString named(const PresetDescription &p) {
 
 QString fpsOf(const PresetDescription &p) {
     return p.values[4];
+}
+
+// The frame rate of a preset's output: the asked one, or the file's own when the picture
+// keeps its source's rate.
+double outputFps(const PresetDescription &p, const QString &out) {
+    if (fpsOf(p) != QLatin1String(protocol::FrameRateOfSource.data(),
+                                  static_cast<qsizetype>(protocol::FrameRateOfSource.size())))
+        return fpsOf(p).toDouble();
+    const QStringList rate = testmedia::stream(testmedia::probe(out), "video")
+                                 .value("r_frame_rate")
+                                 .toString()
+                                 .split('/');
+    return rate.size() == 2 && rate[1].toDouble() > 0 ? rate[0].toDouble() / rate[1].toDouble()
+                                                      : 0.0;
 }
 
 QString sizeOf(const PresetDescription &p) {
@@ -163,7 +188,9 @@ TEST_P(LipSyncTest, EachBeepStaysWithinHalfAFrameOfItsFlash) {
     const QString out = workPath(QString("sync-%1-%2.mp4").arg(rate, named(p)));
     const Conversion run = convert(presetArgs(p, in, out));
     ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
-    expectEachBeepWithItsFlash(in, out, fpsOf(p).toDouble(), 2);
+    const double fps = outputFps(p, out);
+    ASSERT_GT(fps, 0.0);
+    expectEachBeepWithItsFlash(in, out, fps, 2);
 }
 
 // Picture and sound are made apart and joined: the joined file holds both for the whole
@@ -346,8 +373,24 @@ TEST_P(ShapeTest, CircleStaysRoundInSquarePixelsWithBlackBars) {
     const QJsonObject video = testmedia::stream(testmedia::probe(out), "video");
     EXPECT_EQ(video.value("sample_aspect_ratio").toString(), "1:1");
     const QStringList size = sizeOf(*c.preset).split('*');
-    const Frame f = middleFrame(out, size[0].toInt(), size[1].toInt());
+    const Frame f = middleFrame(out, video.value("width").toInt(), video.value("height").toInt());
     ASSERT_GT(f.width, 0);
+    if (!fillsItsSize(*c.preset)) {
+        // Fitted inside the size, never enlarged: the whole frame is the picture, in its
+        // display shape, as large as the source shows it.
+        EXPECT_LE(f.width, size[0].toInt());
+        EXPECT_LE(f.height, size[1].toInt());
+        EXPECT_NEAR(double(f.width) / f.height, c.displayRatio, c.displayRatio * 0.03)
+            << f.width << "x" << f.height;
+        EXPECT_NEAR(std::max(f.width, f.height), std::max(c.width * c.xStretch, double(c.height)),
+                    2);
+        const Box circle = boxOf(f, 180, 255);
+        ASSERT_GT(circle.width(), 10);
+        EXPECT_NEAR(double(circle.width()) / circle.height(), 1.0, 0.03)
+            << circle.width() << "x" << circle.height();
+        EXPECT_EQ(boxOf(f, 0, 40).right, -1) << "no black bars";
+        return;
+    }
 
     const Box circle = boxOf(f, 180, 255);
     ASSERT_GT(circle.width(), 10);
@@ -374,6 +417,8 @@ const ShapeCase kShapes[] = {
     {"Anamorphic", 240, 180, "4/3", 4.0 / 3, "", 16.0 / 9, &kCommend},
     // A phone clip stored landscape with rotation metadata: upright, so pillarboxed.
     {"RotatedPortrait", 320, 180, "1", 1.0, "90", 9.0 / 16, &kCommend},
+    {"AnamorphicH264", 240, 180, "4/3", 4.0 / 3, "", 16.0 / 9, &kPhone},
+    {"RotatedPortraitH264", 320, 180, "1", 1.0, "90", 9.0 / 16, &kWeb},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ShapeTest, ::testing::ValuesIn(kShapes),
@@ -431,8 +476,94 @@ TEST_P(InterlaceTest, InterlacedInputComesOutProgressive) {
         << "TFF " << output.tff << ", BFF " << output.bff << ", progressive " << output.progressive;
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, InterlaceTest, ::testing::Values(kCommend, kHighest),
+INSTANTIATE_TEST_SUITE_P(Sizes, InterlaceTest, ::testing::Values(kCommend, kHighest, kWeb),
                          [](const auto &info) { return presetName(info.param); });
+
+// --- Frame rates of the H.264 presets -----------------------------------------------------
+
+struct RateCase {
+    const char *name;
+    const char *source;  // the source's rate
+    const char *filters; // what makes its frame times uneven, or ""
+    const char *made;    // the output's constant rate
+};
+
+void PrintTo(const RateCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+// The frames of the first video stream and its two rates, as ffprobe counts them.
+struct Rates {
+    int frames = 0;
+    QString base;
+    QString average;
+};
+
+Rates ratesOf(const QString &path) {
+    const testmedia::Result r = testmedia::run(
+        "ffprobe", {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                    "stream=nb_read_frames,r_frame_rate,avg_frame_rate", "-of",
+                    "default=noprint_wrappers=1", path});
+    Rates rates;
+    for (const QString &line : QString::fromLatin1(r.out).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("nb_read_frames="))
+            rates.frames = value.toInt();
+        else if (line.startsWith("r_frame_rate="))
+            rates.base = value;
+        else if (line.startsWith("avg_frame_rate="))
+            rates.average = value;
+    }
+    return rates;
+}
+
+class RateTest : public ::testing::TestWithParam<std::tuple<RateCase, PresetDescription>> {};
+
+// Film stays at its rate with every frame once (nothing repeated); a phone clip whose frames
+// came unevenly comes out at a constant rate.
+TEST_P(RateTest, TheSourcesRateIsKeptAtAConstantRate) {
+    const RateCase &c = std::get<0>(GetParam());
+    const PresetDescription &p = std::get<1>(GetParam());
+    QStringList args{"-f", "lavfi", "-i", QString("testsrc=s=320x240:r=%1:d=2").arg(c.source),
+                     "-f", "lavfi", "-i", "sine=d=2"};
+    if (QString(c.filters).isEmpty())
+        args << "-c:v"
+             << "mpeg4";
+    else
+        args << "-vf" << c.filters << "-fps_mode"
+             << "vfr"
+             << "-c:v"
+             << "libx264";
+    const QString in = made(workPath(QString("rate-%1.mp4").arg(c.name)), args << "-f"
+                                                                               << "mp4");
+    ASSERT_FALSE(in.isEmpty());
+    const Rates source = ratesOf(in);
+    const QString out = workPath(QString("rate-%1-%2.mp4").arg(c.name, named(p)));
+    const Conversion run = convert(presetArgs(p, in, out));
+    ASSERT_EQ(run.exitCode, 0) << run.raw.constData();
+    const Rates output = ratesOf(out);
+    EXPECT_EQ(output.base, c.made);
+    EXPECT_EQ(output.average, c.made);
+    if (QString(c.filters).isEmpty()) {
+        EXPECT_EQ(output.frames, source.frames);
+    } else {
+        ASSERT_NE(source.base, source.average) << "the fixture must have uneven frame times";
+    }
+}
+
+const RateCase kRates[] = {
+    {"Film", "24000/1001", "", "24000/1001"},
+    // Every seventh frame of a 30 fps clip left out, as a phone does when it is short of light.
+    {"VariablePhone", "30", "select='not(eq(mod(n,7),3))'", "30/1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(H264, RateTest,
+                         ::testing::Combine(::testing::ValuesIn(kRates),
+                                            ::testing::Values(kPhone, kWeb)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "To" +
+                                    presetName(std::get<1>(info.param));
+                         });
 
 // --- Channels and the audio track ---------------------------------------------------------
 

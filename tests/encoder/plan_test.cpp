@@ -55,6 +55,9 @@ TEST(EncoderPlan, RunsFollowTheJobTheInputAndTheFolder) {
     Job audio = videoJob();
     audio.mode = Mode::Audio;
     audio.output = "out.mp3";
+    // x264's own threads keep the cores busy: one run, even for a long cheap picture.
+    Job h264 = videoJob();
+    h264.videoCodec = "h264";
     const struct {
         const char *name;
         Job job;
@@ -85,6 +88,7 @@ TEST(EncoderPlan, RunsFollowTheJobTheInputAndTheFolder) {
          250,
          true,
          true},
+        {"H.264 video", h264, longClip, true, true, {"0:whole:0-0:-"}, 0, false, false},
         {"long video costly to decode",
          videoJob(),
          costly,

@@ -28,25 +28,27 @@ Result run(const QString &program, const QStringList &args, int timeoutMs) {
 }
 
 QString clip(const QString &path, double seconds, int width, int height,
-             const QStringList &outputOptions, int channels) {
+             const QStringList &outputOptions, int channels, const QString &rate) {
     const QString duration = QString::number(seconds);
     const QString layout = channels == 6 ? "5.1" : channels == 1 ? "mono" : "stereo";
-    QStringList args{
-        "-hide_banner",
-        "-loglevel",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
-        QString("testsrc=size=%1x%2:rate=25:duration=%3").arg(width).arg(height).arg(duration),
-        "-f",
-        "lavfi",
-        "-i",
-        QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
-        "-af",
-        "aformat=channel_layouts=" + layout,
-        "-shortest"};
+    QStringList args{"-hide_banner",
+                     "-loglevel",
+                     "error",
+                     "-y",
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QString("testsrc=size=%1x%2:rate=%3:duration=%4")
+                         .arg(width)
+                         .arg(height)
+                         .arg(rate, duration),
+                     "-f",
+                     "lavfi",
+                     "-i",
+                     QString("sine=frequency=440:sample_rate=48000:duration=%1").arg(duration),
+                     "-af",
+                     "aformat=channel_layouts=" + layout,
+                     "-shortest"};
     args << outputOptions << path;
     const Result r = run("ffmpeg", args);
     return r.exitCode == 0 && QFile::exists(path) ? path : QString();

@@ -22,9 +22,11 @@ Result run(const QString &program, const QStringList &args, int timeoutMs = 6000
 QString mpeg1Clip(const QString &path, double seconds = 1.0);
 // MPEG-2 program stream with 5.1 AC-3 audio (48 kHz), 320x240 at 25 fps.
 QString mpeg2Surround(const QString &path, double seconds = 1.0);
-// Any clip: testsrc picture and sine sound, with the given output options.
+// Any clip: testsrc picture (at `rate` frames per second, "24000/1001" for film) and sine
+// sound, with the given output options.
 QString clip(const QString &path, double seconds, int width, int height,
-             const QStringList &outputOptions, int channels = 2);
+             const QStringList &outputOptions, int channels = 2,
+             const QString &rate = QStringLiteral("25"));
 // A file of random bytes.
 QString junk(const QString &path, int bytes = 4096);
 
