@@ -29,13 +29,14 @@ void SettingsModel::initUDefault(Preferences &store, const QString &defaultDirec
 }
 
 void SettingsModel::initController() {
-    // The H.264 presets' values come after the eight's, which keep their positions.
+    // Ascending, as a slider reads them; a value's position is only where it shows; what is
+    // stored is its text.
     channels = {"1(Mono)", "2(Stereo)", "5.1(Dolby)"};
     fps = {"15", "20", "23.97", "25", "30", QString::fromLatin1(protocol::FrameRateOfSource)};
-    size = {"Custom Size", "320*240", "640*480", "1280*720", "1920*1080", "854*480"};
-    audioBitrate = {"48", "64", "128", "192", "256", "320", "160"};
+    size = {"Custom Size", "320*240", "640*480", "854*480", "1280*720", "1920*1080"};
+    audioBitrate = {"48", "64", "128", "160", "192", "256", "320"};
     asrate = {"22050", "24000", "44100", "48000"};
-    vbitrate = {"512", "1200", "1500", "2000", "2500", "6000", "1000"};
+    vbitrate = {"512", "1000", "1200", "1500", "2000", "2500", "6000"};
     orgDictionary_1 = {{"channels", channels},         {"fps", fps},       {"size", size},
                        {"audioBitrate", audioBitrate}, {"asrate", asrate}, {"vbitrate", vbitrate}};
 }

@@ -12,7 +12,7 @@
 namespace {
 
 // The size table's entries for the H.264 presets, after its first ones.
-const QStringList H264Sizes{"1280*720", "1920*1080", "854*480"};
+const QStringList H264Sizes{"854*480", "1280*720", "1920*1080"};
 
 class OptionsTest : public WindowTest {
 protected:
@@ -66,9 +66,9 @@ TEST_F(OptionsTest, EveryTickMarkShowsItsEntry) {
 }
 
 TEST_F(OptionsTest, WhatTheWindowShowsIsWhatTheNextFileGets) {
-    w->slider_abitrate->setValue(5 * w->getIncrease(w->slider_abitrate));
+    w->slider_abitrate->setValue(6 * w->getIncrease(w->slider_abitrate));
     w->slider_asrate->setValue(0);
-    w->slider_vbitrate->setValue(4 * w->getIncrease(w->slider_vbitrate));
+    w->slider_vbitrate->setValue(5 * w->getIncrease(w->slider_vbitrate));
     w->button_channel->setCurrentIndex(2);
     w->button_fps->setCurrentIndex(2);
     customSize("400*300", [this] { accept(); });
@@ -224,8 +224,8 @@ TEST_F(OptionsTest, PresetsAfterCustomSizesSelectTheirOwnSize) {
     EXPECT_EQ(w->button_size->currentText(), "640*480");
     EXPECT_FALSE(w->button_size->isEnabled());
     EXPECT_EQ(w->text_abitrate->text(), "320");
-    EXPECT_EQ(w->slider_abitrate->value(), 5 * w->getIncrease(w->slider_abitrate));
-    EXPECT_EQ(w->slider_vbitrate->value(), 4 * w->getIncrease(w->slider_vbitrate));
+    EXPECT_EQ(w->slider_abitrate->value(), 6 * w->getIncrease(w->slider_abitrate));
+    EXPECT_EQ(w->slider_vbitrate->value(), 5 * w->getIncrease(w->slider_vbitrate));
 
     // The blank items of an audio preset are never a value under a video preset.
     choosePreset(presets::MP3);

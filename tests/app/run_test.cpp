@@ -445,7 +445,7 @@ TEST_F(RunTest, CustomValuesAreStoredAsTheRunStartsNotAsTheyChangeLater) {
     window->button_setting->setCurrentIndex(window->button_setting->findText(presets::CustomMP4));
     window->getScheduleSettings();
     window->button_channel->setCurrentText("5.1(Dolby)");
-    window->slider_abitrate->setValue(5 * window->getIncrease(window->slider_abitrate));
+    window->slider_abitrate->setValue(6 * window->getIncrease(window->slider_abitrate));
     window->button_fps->setCurrentText("30");
     const QStringList paths = listFiles({{"a.mpg", Slow}, {"b.mpg", ""}});
 

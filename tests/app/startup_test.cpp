@@ -53,8 +53,8 @@ std::vector<Shown> optionControls(const oak_winctrl &w) {
 
 class StartupTest : public WindowTest {};
 
-const std::vector<Shown> commendShown{{"192", 3, false},   {"2(Stereo)", -1, false},
-                                      {"44100", 2, false}, {"1500", 2, false},
+const std::vector<Shown> commendShown{{"192", 4, false},   {"2(Stereo)", -1, false},
+                                      {"44100", 2, false}, {"1500", 3, false},
                                       {"25", -1, false},   {"320*240", -1, false}};
 
 TEST_F(StartupTest, TitleIsTovalineWithOrWithoutADocument) {
@@ -115,8 +115,8 @@ TEST_F(StartupTest, RestoresTheCustomPresetWithEveryOptionEnabled) {
 
     oak_winctrl &w = makeWindow();
     EXPECT_EQ(w.button_setting->currentIndex(), 5);
-    const std::vector<Shown> expected{{"320", 5, true},   {"5.1(Dolby)", -1, true},
-                                      {"48000", 3, true}, {"2500", 4, true},
+    const std::vector<Shown> expected{{"320", 6, true},   {"5.1(Dolby)", -1, true},
+                                      {"48000", 3, true}, {"2500", 5, true},
                                       {"30", -1, true},   {"640*480", -1, true}};
     EXPECT_EQ(optionControls(w), expected);
 }
@@ -132,18 +132,18 @@ TEST_F(StartupTest, RestoresAStoredH264PresetWithItsFixedValues) {
     } cases[] = {
         {"Phone and Tablet (H.264 720p)",
          8,
-         {{"160", 6, false},
+         {{"160", 3, false},
           {"2(Stereo)", -1, false},
           {"48000", 3, false},
-          {"2500", 4, false},
+          {"2500", 5, false},
           {"source", -1, false},
           {"1280*720", -1, false}}},
         {"TV (H.264 1080p)",
          9,
-         {{"192", 3, false},
+         {{"192", 4, false},
           {"2(Stereo)", -1, false},
           {"48000", 3, false},
-          {"6000", 5, false},
+          {"6000", 6, false},
           {"source", -1, false},
           {"1920*1080", -1, false}}},
         {"Web and Sharing (H.264 480p, Small Files)",
@@ -151,7 +151,7 @@ TEST_F(StartupTest, RestoresAStoredH264PresetWithItsFixedValues) {
          {{"128", 2, false},
           {"2(Stereo)", -1, false},
           {"44100", 2, false},
-          {"1000", 6, false},
+          {"1000", 1, false},
           {"source", -1, false},
           {"854*480", -1, false}}},
     };

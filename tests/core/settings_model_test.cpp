@@ -73,10 +73,14 @@ TEST_F(SettingsModelTest, TablesPresetsAndLookups) {
     EXPECT_EQ(getIndex("Custom Size", m.size), 0);
     EXPECT_EQ(getIndex("640*480", m.size), 2);
     EXPECT_EQ(getIndex("24", m.fps), -1);
-    // The entries the H.264 presets added come after the others, which keep their places.
+    // "As the source" comes after the rates; the sliders' tables stay in ascending order,
+    // with the H.264 presets' values in their places.
     EXPECT_EQ(m.fps.indexOf("source"), 5);
-    EXPECT_EQ(m.audioBitrate.indexOf("320"), 5);
-    EXPECT_EQ(m.vbitrate.indexOf("2500"), 4);
+    for (const QStringList *slider : {&m.audioBitrate, &m.asrate, &m.vbitrate}) {
+        for (qsizetype i = 1; i < slider->size(); ++i)
+            EXPECT_LT(slider->at(i - 1).toInt(), slider->at(i).toInt())
+                << slider->join(' ').toStdString();
+    }
     EXPECT_EQ(getIndex("25", QStringList()), -1);
 }
 
