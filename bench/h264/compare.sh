@@ -31,25 +31,14 @@ source "$here/common.sh"
 seconds=10 rounds=3 pairs="phone:hd tv:hd phone:sd web:sd" scaler=lanczos
 work=$root/build/h264-bench
 X264_PRESET=medium ENCODER=ffmpeg
-while [ $# -gt 0 ]; do
-    case "$1" in
-    --seconds) seconds=$2; shift 2 ;;
-    --rounds) rounds=$2; shift 2 ;;
-    --pairs) pairs=$2; shift 2 ;;
-    --x264-preset) X264_PRESET=$2; shift 2 ;;
-    --ref-scaler) scaler=$2; shift 2 ;;
-    --work) work=$2; shift 2 ;;
-    --tovaline) ENCODER=$(realpath "$2") VWORD=$3 RWORD=$4; shift 4 ;;
-    *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
-    esac
-done
-export X264_PRESET ENCODER VWORD RWORD
 
-need_packages ffmpeg handbrake-cli
-mkdir -p "$work/out"
-mapfile -t sources < <(make_sources "$work/sources" "$seconds")
-[ ${#sources[@]} -eq 2 ] || die "could not make the sources in $work/sources"
-source_path() { case "$1" in hd) echo "${sources[0]}" ;; sd) echo "${sources[1]}" ;; *) die "no source \"$1\" (hd, sd)" ;; esac; }
+source_path() {
+    case "$1" in
+    hd) echo "${sources[0]}" ;;
+    sd) echo "${sources[1]}" ;;
+    *) die "no source \"$1\" (hd, sd)" ;;
+    esac
+}
 
 # HandBrake at the size and rate the tested output has, the preset's bitrates, profile and
 # level; deinterlacing as the tested side does it (bwdif on every frame of an interlaced
@@ -96,70 +85,99 @@ kbps() { probe "$1" "$2" bit_rate | awk '{ printf "%d", $1 / 1000 }'; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tested_name=$([ "$ENCODER" = ffmpeg ] && echo "ffmpeg libx264 (reference)" || echo "Tovaline ($ENCODER $VWORD $RWORD)")
-echo "tested: $tested_name; HandBrakeCLI $(HandBrakeCLI --version 2>/dev/null | awk '/HandBrake/ { print $2; exit }');" \
-    "x264 preset $X264_PRESET; $seconds s sources; $rounds rounds; SSIM reference scaler $scaler"
-echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The whole run is one function, so that the shell has read all of it before it starts: an
+# edit of this file during a long run does not change what it does next.
+main() {
+    while [ $# -gt 0 ]; do
+        case "$1" in
+        --seconds) seconds=$2; shift 2 ;;
+        --rounds) rounds=$2; shift 2 ;;
+        --pairs) pairs=$2; shift 2 ;;
+        --x264-preset) X264_PRESET=$2; shift 2 ;;
+        --ref-scaler) scaler=$2; shift 2 ;;
+        --work) work=$2; shift 2 ;;
+        --tovaline) ENCODER=$(realpath "$2") VWORD=$3 RWORD=$4; shift 4 ;;
+        *) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2 ;;
+        esac
+    done
+    export X264_PRESET ENCODER VWORD RWORD
 
-declare -A size rate
-for round in $(seq 1 "$rounds"); do
+    need_packages ffmpeg handbrake-cli
+    mkdir -p "$work/out"
+    mapfile -t sources < <(make_sources "$work/sources" "$seconds")
+    [ ${#sources[@]} -eq 2 ] || die "could not make the sources in $work/sources"
+
+    tested_name=$([ "$ENCODER" = ffmpeg ] && echo "ffmpeg libx264 (reference)" || echo "Tovaline ($ENCODER $VWORD $RWORD)")
+    echo "tested: $tested_name; HandBrakeCLI $(HandBrakeCLI --version 2>/dev/null | awk '/HandBrake/ { print $2; exit }');" \
+        "x264 preset $X264_PRESET; $seconds s sources; $rounds rounds; SSIM reference scaler $scaler"
+    echo "cores: $(nproc), load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+    declare -A size rate
+    for round in $(seq 1 "$rounds"); do
+        for pair in $pairs; do
+            preset_load "${pair%:*}"
+            src=$(source_path "${pair#*:}")
+            key=${pair/:/-}
+            a=$work/out/$key-tested.mp4 b=$work/out/$key-handbrake.mp4
+            # Alternate which side goes first, so that a machine that gets busier hurts both.
+            for side in $([ $((round % 2)) -eq 1 ] && echo "tested handbrake" || echo "handbrake tested"); do
+                if [ "$side" = tested ]; then
+                    rm -f "$a"
+                    mapfile -t cmd < <(encoder_command "$src" "$a")
+                    if ! r=$(timed "$a.log" "${cmd[@]}") || [ ! -s "$a" ]; then
+                        echo "$pair: the tested encoder failed (see $a.log)" >&2
+                        exit 2
+                    fi
+                    size[$key]=$(probe "$a" v width,height | tr , x)
+                    rate[$key]=$(probe "$a" v avg_frame_rate)
+                else
+                    # HandBrake follows the tested output's size and rate (known: the first
+                    # round starts with the tested side).
+                    rm -f "$b"
+                    mapfile -t cmd < <(hb_command "$src" "$b" "${size[$key]}" "$(awk -v r="${rate[$key]}" 'BEGIN { split(r, f, "/"); printf "%g", f[1] / (f[2] ? f[2] : 1) }')")
+                    if ! r=$(timed "$b.log" "${cmd[@]}") || [ ! -s "$b" ]; then
+                        echo "$pair: HandBrakeCLI failed (see $b.log)" >&2
+                        exit 2
+                    fi
+                fi
+                echo "$r" >>"$work/out/$key-$side.times.$$"
+                echo "round $round, $pair, $side: wall, cpu $r s" >&2
+            done
+        done
+    done
+
+    printf '\n%-6s %-3s %-9s %-5s | %8s %8s %6s | %5s %5s | %8s %8s %7s | %11s | %s\n' \
+        preset src size fps "tested s" "HB s" ratio cores "HB" SSIM "HB SSIM" diff "kbit/s v" "frames; profile@level"
+    worst_ratio=0 worst_diff=1 missed=0
     for pair in $pairs; do
         preset_load "${pair%:*}"
         src=$(source_path "${pair#*:}")
         key=${pair/:/-}
         a=$work/out/$key-tested.mp4 b=$work/out/$key-handbrake.mp4
-        # Alternate which side goes first, so that a machine that gets busier hurts both.
-        for side in $([ $((round % 2)) -eq 1 ] && echo "tested handbrake" || echo "handbrake tested"); do
-            if [ "$side" = tested ]; then
-                rm -f "$a"
-                mapfile -t cmd < <(encoder_command "$src" "$a")
-                r=$(timed "$a.log" "${cmd[@]}") || { echo "$pair: the tested encoder failed (see $a.log)" >&2; exit 2; }
-                size[$key]=$(probe "$a" v width,height | tr , x)
-                rate[$key]=$(probe "$a" v avg_frame_rate)
-            else
-                # HandBrake follows the tested output's size and rate: in the first round
-                # of a pair that starts with HandBrake, from the preset until known.
-                [ -n "${size[$key]:-}" ] || size[$key]=${P_W}x${P_H}
-                [ -n "${rate[$key]:-}" ] || rate[$key]=$(output_rate "$src" "$P_MAXFPS")
-                rm -f "$b"
-                mapfile -t cmd < <(hb_command "$src" "$b" "${size[$key]}" "$(awk -v r="${rate[$key]}" 'BEGIN { split(r, f, "/"); printf "%g", f[1] / (f[2] ? f[2] : 1) }')")
-                r=$(timed "$b.log" "${cmd[@]}") || { echo "$pair: HandBrakeCLI failed (see $b.log)" >&2; exit 2; }
-            fi
-            echo "$r" >>"$work/out/$key-$side.times.$$"
-            echo "round $round, $pair, $side: wall, cpu $r s" >&2
-        done
+        ta=$work/out/$key-tested.times.$$ tb=$work/out/$key-handbrake.times.$$
+        wall_a=$(cut -d' ' -f1 "$ta" | median) wall_b=$(cut -d' ' -f1 "$tb" | median)
+        ratio=$(paste -d' ' "$ta" "$tb" | awk '{ print $1 / $3 }' | median)
+        cores_a=$(awk '{ s += $2 / $1 } END { printf "%.2f", s / NR }' "$ta")
+        cores_b=$(awk '{ s += $2 / $1 } END { printf "%.2f", s / NR }' "$tb")
+        rm -f "$ta" "$tb"
+        [ "$(probe "$b" v width,height | tr , x)" = "${size[$key]}" ] ||
+            echo "$pair: HandBrake made $(probe "$b" v width,height | tr , x), not ${size[$key]}" >&2
+        read -r ssim_a frames_a < <(ssim_of "$a" "$src")
+        read -r ssim_b frames_b < <(ssim_of "$b" "$src")
+        diff=$(awk -v a="$ssim_a" -v b="$ssim_b" 'BEGIN { printf "%+.4f", a - b }')
+        fps=$(awk -v r="${rate[$key]}" 'BEGIN { split(r, f, "/"); printf "%g", f[1] / (f[2] ? f[2] : 1) }')
+        printf '%-6s %-3s %-9s %-5s | %8.2f %8.2f %6.3f | %5s %5s | %8.5f %8.5f %7s | %5s %5s | %s %s; %s, %s\n' \
+            "$P_KEY" "${pair#*:}" "${size[$key]}" "$fps" "$wall_a" "$wall_b" "$ratio" "$cores_a" "$cores_b" \
+            "$ssim_a" "$ssim_b" "$diff" "$(kbps "$a" v)" "$(kbps "$b" v)" "$frames_a" "$frames_b" "$(level_of "$a")" "$(level_of "$b")"
+        awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }' && missed=1
+        awk -v d="$diff" 'BEGIN { exit !(d < -0.002) }' && missed=1
+        worst_ratio=$(awk -v a="$worst_ratio" -v b="$ratio" 'BEGIN { print (b > a) ? b : a }')
+        worst_diff=$(awk -v a="$worst_diff" -v b="$diff" 'BEGIN { print (b < a) ? b : a }')
     done
-done
+    echo
+    printf 'tested / HandBrake wall time, largest median: %.3f (target <= 1.0); SSIM tested - HandBrake, lowest: %+.4f (target >= -0.002): %s\n' \
+        "$worst_ratio" "$worst_diff" "$([ $missed -eq 0 ] && echo met || echo MISSED)"
+    exit $missed
+}
 
-printf '\n%-6s %-3s %-9s %-5s | %8s %8s %6s | %5s %5s | %8s %8s %7s | %11s | %s\n' \
-    preset src size fps "tested s" "HB s" ratio cores "HB" SSIM "HB SSIM" diff "kbit/s v" "frames; profile@level"
-worst_ratio=0 worst_diff=1 missed=0
-for pair in $pairs; do
-    preset_load "${pair%:*}"
-    src=$(source_path "${pair#*:}")
-    key=${pair/:/-}
-    a=$work/out/$key-tested.mp4 b=$work/out/$key-handbrake.mp4
-    ta=$work/out/$key-tested.times.$$ tb=$work/out/$key-handbrake.times.$$
-    wall_a=$(cut -d' ' -f1 "$ta" | median) wall_b=$(cut -d' ' -f1 "$tb" | median)
-    ratio=$(paste -d' ' "$ta" "$tb" | awk '{ print $1 / $3 }' | median)
-    cores_a=$(awk '{ s += $2 / $1 } END { printf "%.2f", s / NR }' "$ta")
-    cores_b=$(awk '{ s += $2 / $1 } END { printf "%.2f", s / NR }' "$tb")
-    rm -f "$ta" "$tb"
-    [ "$(probe "$b" v width,height | tr , x)" = "${size[$key]}" ] ||
-        echo "$pair: HandBrake made $(probe "$b" v width,height | tr , x), not ${size[$key]}" >&2
-    read -r ssim_a frames_a < <(ssim_of "$a" "$src")
-    read -r ssim_b frames_b < <(ssim_of "$b" "$src")
-    diff=$(awk -v a="$ssim_a" -v b="$ssim_b" 'BEGIN { printf "%+.4f", a - b }')
-    fps=$(awk -v r="${rate[$key]}" 'BEGIN { split(r, f, "/"); printf "%g", f[1] / (f[2] ? f[2] : 1) }')
-    printf '%-6s %-3s %-9s %-5s | %8.2f %8.2f %6.3f | %5s %5s | %8.5f %8.5f %7s | %5s %5s | %s %s; %s, %s\n' \
-        "$P_KEY" "${pair#*:}" "${size[$key]}" "$fps" "$wall_a" "$wall_b" "$ratio" "$cores_a" "$cores_b" \
-        "$ssim_a" "$ssim_b" "$diff" "$(kbps "$a" v)" "$(kbps "$b" v)" "$frames_a" "$frames_b" "$(level_of "$a")" "$(level_of "$b")"
-    awk -v r="$ratio" 'BEGIN { exit !(r > 1.0) }' && missed=1
-    awk -v d="$diff" 'BEGIN { exit !(d < -0.002) }' && missed=1
-    worst_ratio=$(awk -v a="$worst_ratio" -v b="$ratio" 'BEGIN { print (b > a) ? b : a }')
-    worst_diff=$(awk -v a="$worst_diff" -v b="$diff" 'BEGIN { print (b < a) ? b : a }')
-done
-echo
-printf 'tested / HandBrake wall time, largest median: %.3f (target <= 1.0); SSIM tested - HandBrake, lowest: %+.4f (target >= -0.002): %s\n' \
-    "$worst_ratio" "$worst_diff" "$([ $missed -eq 0 ] && echo met || echo MISSED)"
-exit $missed
+main "$@"
