@@ -56,7 +56,15 @@ for job in phone:0 tv:0 web:0 web:1; do
     rm -f "$out"
     echo "encoding $(basename "$src") as \"$P_TITLE\"" >&2
     run_encoder "$src" "$out" "$out.log" || die "the encoder failed on $src under $P_KEY (see $out.log)"
-    made+=("$out=${P_W}x${P_H}")
+    # Fitted inside the preset's size in square pixels, sides even and cut down: a 16:9
+    # picture in 854*480 is 852x480. The browser must show the size the file holds.
+    read -r w h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+        -of csv=p=0:s=x "$out" | tr x ' ')
+    if [ "${w:-0}" -gt "$P_W" ] || [ "${h:-0}" -gt "$P_H" ] ||
+        { [ "$w" -lt $((P_W - 2)) ] && [ "$h" -lt $((P_H - 2)) ]; }; then
+        die "$out is ${w}x${h}: not fitted to ${P_W}x${P_H}"
+    fi
+    made+=("$out=${w}x${h}")
 done
 control=$work/browser/control-mpeg4-part2.mp4
 ffmpeg -nostdin -hide_banner -loglevel error -y -i "${sources[0]}" -vf scale=640:360 \
