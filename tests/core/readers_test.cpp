@@ -58,7 +58,7 @@ TEST(ProgressReader, SplitDurationZeroDivisorsAndTheNextFile) {
 }
 
 TEST(EncoderText, AFloodOfTextIsCutOffAtTheBound) {
-    const QByteArray flood(64 * 1024, 'x');
+    const QByteArray flood(qsizetype{64} * 1024, 'x');
     const int most = static_cast<int>(enctext::MaxText / flood.size()) + 1;
 
     ProbeReader probe;
